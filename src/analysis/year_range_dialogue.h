@@ -1,0 +1,16 @@
+// The year-range dialogue: the console form asking for the initial and the
+// last year. Returns both texts read as numbers.
+#pragma once
+
+#include "storage/number.h"
+
+namespace refyears {
+
+struct YearRange {
+  Number BYEAR;
+  Number EYEAR;
+};
+
+YearRange YearRangeDialogue();
+
+}  // namespace refyears

@@ -1,0 +1,15 @@
+// The run sequence: MAIN calls SCOPUS (the import), resets, runs the analysis
+// and resets again. RunProgram wraps it: a Quit in the default error handling
+// ends the run with exit code 1 after the tables are closed and the terminal
+// restored, and the report written to standard error.
+#pragma once
+
+namespace refyears {
+
+// The reset between and after the stages: all tables closed, alternate output
+// off and its file closed (with its 0x1A).
+void Reset();
+void MAIN(int argc, char** argv);
+int RunProgram(int argc, char** argv);
+
+}  // namespace refyears
