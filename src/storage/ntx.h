@@ -52,6 +52,7 @@ class NtxIndex {
   // as they fill, so the entries are never all held in memory.
   class Builder {
    public:
+    Builder();
     // Returns false (errno set) when the file cannot be created.
     bool Start(const std::string& path, const std::string& expression, int key_size, int decimals);
     void Add(std::string_view key, uint32_t recno);
