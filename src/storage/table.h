@@ -97,41 +97,46 @@ class Table {
 
  private:
   Table() = default;
-  // ... implementation details
-  friend struct TableInternals;
+  static std::unique_ptr<Table> Make(const std::string& path, std::vector<FieldDef> fields,
+                                     std::unique_ptr<LockedFile> file);
+  void Layout();                     // offsets and record length from the fields
+  char* Row(uint32_t recno) const;   // the record's bytes, loading its window
+  const char* CurrentRow() const;    // the current record, or blanks at the end
+  char* WritableRow();               // the current record for writing; nullptr at the end
+  void Flush() const;                // writes back the changed records of the window
+  void LeaveRow();                   // enters a row appended under the index
+  std::string KeyOf(uint32_t recno);
+  void WriteHeader();
+  void WriteEnd();                   // header, 0x1A after the last record, file cut there
+  void BuildIndex(const std::string& index_path);
+
   std::string path_;
   std::vector<FieldDef> fields_;
-  std::vector<int> offsets_;  // offset of each field within a record
+  std::vector<int> offsets_;  // offset of each field within a record (after the mark byte)
   int header_length_ = 0;
   int record_length_ = 0;
   uint32_t count_ = 0;
   uint32_t recno_ = 1;
   bool changed_ = false;
+  std::string blank_row_;
   std::unique_ptr<LockedFile> file_;
   std::unique_ptr<MemoFile> memo_;
+
+  // The controlling index: a field key, negated for an expression "-field".
   std::unique_ptr<NtxIndex> index_;
   std::string index_expression_;
   int index_field_ = -1;
   bool index_negated_ = false;
-  uint32_t pending_ = 0;  // a row appended under the index, entered when left
+  int index_key_size_ = 0;
+  uint32_t pending_ = 0;  // a row appended under the index, entered when it is left
 
-  // The window of records in memory.
-  std::vector<char> window_;
-  uint32_t window_first_ = 1;  // record number of the window's first record
-  uint32_t window_count_ = 0;  // records held
+  // The window of consecutive records held in memory.
+  mutable std::vector<char> window_;
+  mutable uint32_t window_first_ = 1;  // record number of the window's first record
+  mutable uint32_t window_count_ = 0;  // records held
   uint32_t window_capacity_ = 1;
-  bool window_dirty_ = false;
-
-  char* Row(uint32_t recno);
-  const char* Row(uint32_t recno) const;
-  void Flush();
-  void Load(uint32_t recno);
-  void LeaveRow();
-  std::string KeyOf(uint32_t recno) const;
-  void WriteHeader();
-  void Finish();
-  char* CurrentRow();
-  const char* CurrentRow() const;
+  mutable uint32_t dirty_first_ = 0;   // changed records, as window positions [first, last)
+  mutable uint32_t dirty_last_ = 0;
 };
 
 }  // namespace refyears

@@ -65,6 +65,8 @@ Number FieldNumber(std::string_view name);
 Text FieldMemo(std::string_view name);
 void FieldPut(std::string_view name, std::string_view text);  // character or memo
 void FieldPut(std::string_view name, Number value);           // numeric
+inline void FieldPut(std::string_view name, int value) { FieldPut(name, Number(value)); }
+inline void FieldPut(std::string_view name, int64_t value) { FieldPut(name, Number(value)); }
 
 // Closes every table and forgets the areas (used by tests and at the end of a run).
 void ResetWorkAreas();

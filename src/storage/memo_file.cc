@@ -1,0 +1,105 @@
+#include "storage/memo_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "storage/coding.h"
+
+namespace refyears {
+namespace {
+
+constexpr size_t kFlushBytes = 1 << 20;
+constexpr char kMark[] = "Harbour";
+
+}  // namespace
+
+std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path) {
+  auto file = LockedFile::Open(path, /*create=*/true);
+  if (!file) return nullptr;
+  file->Truncate(0);
+  auto memo = std::unique_ptr<MemoFile>(new MemoFile(std::move(file)));
+  memo->WriteHeader();
+  memo->pending_offset_ = kBlockSize;
+  return memo;
+}
+
+std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path) {
+  auto file = LockedFile::Open(path, /*create=*/false);
+  if (!file) return nullptr;
+  char header[8] = {};
+  file->ReadAt(0, header, sizeof header);
+  auto memo = std::unique_ptr<MemoFile>(new MemoFile(std::move(file)));
+  memo->next_free_ = GetU32(header);
+  if (memo->next_free_ == 0) memo->next_free_ = 1;
+  memo->pending_offset_ = static_cast<uint64_t>(memo->next_free_) * kBlockSize;
+  return memo;
+}
+
+MemoFile::~MemoFile() {
+  try {
+    Close();
+  } catch (...) {
+    // A failure while the run is already ending has been reported once.
+  }
+}
+
+uint32_t MemoFile::Write(std::string_view text) {
+  const uint32_t block = next_free_;
+  const uint64_t start = static_cast<uint64_t>(block) * kBlockSize;
+  // The bytes between the end of the previous memo and this block read as 0.
+  const uint64_t end = pending_offset_ + pending_.size();
+  if (start > end) pending_.append(start - end, '\0');
+  pending_.append(text);
+  pending_.append("\x1A\x1A", 2);
+  next_free_ = block + static_cast<uint32_t>((text.size() + 2 + kBlockSize - 1) / kBlockSize);
+  changed_ = true;
+  if (pending_.size() >= kFlushBytes) Flush();
+  return block;
+}
+
+std::string MemoFile::Read(uint32_t block) {
+  Flush();
+  std::string text;
+  char chunk[4096];
+  uint64_t offset = static_cast<uint64_t>(block) * kBlockSize;
+  for (;;) {
+    size_t got = file_->ReadAt(offset, chunk, sizeof chunk);
+    const void* end = std::memchr(chunk, 0x1A, got);
+    if (end != nullptr) {
+      text.append(chunk, static_cast<const char*>(end) - chunk);
+      return text;
+    }
+    text.append(chunk, got);
+    if (got < sizeof chunk) return text;
+    offset += got;
+  }
+}
+
+void MemoFile::Flush() {
+  if (!file_ || pending_.empty()) return;
+  file_->WriteAt(pending_offset_, pending_.data(), pending_.size());
+  pending_offset_ += pending_.size();
+  pending_.clear();
+}
+
+void MemoFile::WriteHeader() {
+  char header[kBlockSize] = {};
+  PutU32(header, next_free_);
+  PutU32(header + 4, kBlockSize);
+  std::memcpy(header + 8, kMark, sizeof kMark);
+  file_->WriteAt(0, header, sizeof header);
+}
+
+void MemoFile::Close() {
+  if (!file_) return;
+  Flush();
+  if (changed_) {
+    char header[8];
+    PutU32(header, next_free_);
+    PutU32(header + 4, kBlockSize);
+    file_->WriteAt(0, header, sizeof header);
+  }
+  file_.reset();
+}
+
+}  // namespace refyears

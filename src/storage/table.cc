@@ -1,0 +1,640 @@
+#include "storage/table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "storage/coding.h"
+#include "storage/dbf_format.h"
+#include "storage/error.h"
+#include "storage/locked_file.h"
+#include "storage/memo_file.h"
+#include "storage/ntx.h"
+#include "storage/numeric_format.h"
+
+namespace refyears {
+namespace {
+
+constexpr size_t kWindowBytes = 1 << 20;
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+std::string MemoPath(const std::string& table_path) {
+  size_t dot = table_path.rfind('.');
+  size_t slash = table_path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return table_path + ".dbt";
+  }
+  return table_path.substr(0, dot) + ".dbt";
+}
+
+bool HasMemo(const std::vector<FieldDef>& fields) {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const FieldDef& f) { return f.type == FieldType::kMemo; });
+}
+
+// Opens or creates with the engine's Retry/Default dialogue around it.
+std::unique_ptr<LockedFile> OpenWithRetry(const std::string& path, bool create, int subcode,
+                                          bool can_default) {
+  for (;;) {
+    auto file = LockedFile::Open(path, create);
+    if (file) return file;
+    const int code = errno;
+    if (!create && can_default && (code == EWOULDBLOCK || code == EAGAIN)) {
+      return nullptr;  // a table held by another program fails quietly
+    }
+    Error error = create ? CreateError(path, subcode, code, can_default)
+                         : OpenError(path, subcode, code, can_default);
+    if (RaiseError(error) != Choice::kRetry) return nullptr;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creating and opening
+
+std::unique_ptr<Table> Table::Make(const std::string& path, std::vector<FieldDef> fields,
+                                   std::unique_ptr<LockedFile> file) {
+  auto table = std::unique_ptr<Table>(new Table());
+  table->path_ = path;
+  table->fields_ = std::move(fields);
+  table->file_ = std::move(file);
+  table->Layout();
+  return table;
+}
+
+void Table::Layout() {
+  offsets_.clear();
+  int offset = 1;  // after the mark byte
+  for (const FieldDef& f : fields_) {
+    offsets_.push_back(offset);
+    offset += f.width;
+  }
+  record_length_ = offset;
+  header_length_ = dbf::HeaderLength(static_cast<int>(fields_.size()));
+  blank_row_.assign(static_cast<size_t>(record_length_), ' ');
+  window_capacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / record_length_));
+  window_.assign(static_cast<size_t>(window_capacity_) * record_length_, ' ');
+  window_count_ = 0;
+  window_first_ = 1;
+}
+
+std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldDef> fields) {
+  CallLevel level("DBCREATE", 0);
+  auto file = OpenWithRetry(path, /*create=*/true, 1004, /*can_default=*/true);
+  if (!file) return nullptr;
+  file->Truncate(0);
+  auto table = Make(path, std::move(fields), std::move(file));
+  if (HasMemo(table->fields_)) {
+    const std::string memo_path = MemoPath(path);
+    for (;;) {
+      table->memo_ = MemoFile::Create(memo_path);
+      if (table->memo_) break;
+      if (RaiseError(CreateError(memo_path, 1005, errno, false)) != Choice::kRetry) {
+        return nullptr;
+      }
+    }
+  }
+  table->WriteEnd();
+  table->changed_ = false;
+  table->recno_ = 1;  // empty: at its end
+  return table;
+}
+
+std::unique_ptr<Table> Table::Open(const std::string& path) {
+  CallLevel level("DBUSEAREA", 0);
+  auto file = OpenWithRetry(path, /*create=*/false, 1001, /*can_default=*/true);
+  if (!file) return nullptr;
+
+  char header[dbf::kHeaderSize] = {};
+  file->ReadAt(0, header, sizeof header);
+  const uint32_t count = GetU32(header + dbf::kCountAt);
+  const int header_length = GetU16(header + dbf::kHeaderLengthAt);
+
+  std::vector<FieldDef> fields;
+  char descriptor[dbf::kDescriptorSize];
+  for (int at = dbf::kHeaderSize; at + dbf::kDescriptorSize <= header_length;
+       at += dbf::kDescriptorSize) {
+    if (file->ReadAt(static_cast<uint64_t>(at), descriptor, sizeof descriptor) <
+            sizeof descriptor ||
+        descriptor[0] == dbf::kTerminator) {
+      break;
+    }
+    FieldDef f;
+    f.name.assign(descriptor, strnlen(descriptor, dbf::kNameSize));
+    f.type = static_cast<FieldType>(descriptor[dbf::kTypeAt]);
+    const uint8_t width = static_cast<uint8_t>(descriptor[dbf::kWidthAt]);
+    const uint8_t decimals = static_cast<uint8_t>(descriptor[dbf::kDecimalsAt]);
+    if (f.type == FieldType::kCharacter) {
+      f.width = width + 256 * decimals;
+    } else {
+      f.width = width;
+      f.decimals = decimals;
+    }
+    fields.push_back(std::move(f));
+  }
+
+  auto table = Make(path, std::move(fields), std::move(file));
+  // A header that claims more rows than the file holds is trusted only as far
+  // as the file goes.
+  const uint64_t size = table->file_->Size();
+  const uint64_t room = size > static_cast<uint64_t>(table->header_length_)
+                            ? (size - table->header_length_) / table->record_length_
+                            : 0;
+  table->count_ = static_cast<uint32_t>(std::min<uint64_t>(count, room));
+  if (HasMemo(table->fields_)) {
+    const std::string memo_path = MemoPath(path);
+    for (;;) {
+      table->memo_ = MemoFile::Open(memo_path);
+      if (table->memo_) break;
+      if (RaiseError(OpenError(memo_path, 1002, errno, false)) != Choice::kRetry) {
+        return nullptr;
+      }
+    }
+  }
+  table->recno_ = 1;
+  return table;
+}
+
+Table::~Table() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing on the way out of a failed run: the failure was reported already.
+  }
+}
+
+void Table::Close() {
+  if (!file_) return;
+  LeaveRow();
+  Flush();
+  if (index_) {
+    if (!index_->Close()) {
+      const int code = errno;
+      RaiseError(WriteError(index_->path(), 1011, code));
+    }
+    index_.reset();
+  }
+  if (changed_) WriteEnd();
+  if (memo_) memo_->Close();
+  memo_.reset();
+  file_.reset();
+}
+
+int Table::FieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// The header and the end of the file
+
+void Table::WriteHeader() {
+  std::string header(static_cast<size_t>(header_length_), '\0');
+  char* h = header.data();
+  h[dbf::kVersionAt] = memo_ ? dbf::kVersionWithMemo : dbf::kVersion;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  h[dbf::kDateAt] = static_cast<char>(local.tm_year);
+  h[dbf::kDateAt + 1] = static_cast<char>(local.tm_mon + 1);
+  h[dbf::kDateAt + 2] = static_cast<char>(local.tm_mday);
+  PutU32(h + dbf::kCountAt, count_);
+  PutU16(h + dbf::kHeaderLengthAt, static_cast<uint16_t>(header_length_));
+  PutU16(h + dbf::kRecordLengthAt, static_cast<uint16_t>(record_length_));
+  char* d = h + dbf::kHeaderSize;
+  for (const FieldDef& f : fields_) {
+    std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), dbf::kNameSize - 1));
+    d[dbf::kTypeAt] = static_cast<char>(f.type);
+    if (f.type == FieldType::kCharacter) {
+      d[dbf::kWidthAt] = static_cast<char>(f.width & 0xFF);
+      d[dbf::kDecimalsAt] = static_cast<char>((f.width >> 8) & 0xFF);
+    } else {
+      d[dbf::kWidthAt] = static_cast<char>(f.width);
+      d[dbf::kDecimalsAt] = static_cast<char>(f.decimals);
+    }
+    d += dbf::kDescriptorSize;
+  }
+  d[0] = dbf::kTerminator;
+  file_->WriteAt(0, header.data(), header.size());
+}
+
+void Table::WriteEnd() {
+  WriteHeader();
+  const uint64_t end = static_cast<uint64_t>(header_length_) +
+                       static_cast<uint64_t>(count_) * record_length_;
+  file_->WriteAt(end, &dbf::kEndMark, 1);
+  file_->Truncate(end + 1);
+}
+
+// ---------------------------------------------------------------------------
+// The window of records
+
+void Table::Flush() const {
+  if (dirty_last_ <= dirty_first_) return;
+  const uint64_t offset = static_cast<uint64_t>(header_length_) +
+                          static_cast<uint64_t>(window_first_ - 1 + dirty_first_) * record_length_;
+  const size_t bytes = static_cast<size_t>(dirty_last_ - dirty_first_) * record_length_;
+  file_->WriteAt(offset, window_.data() + static_cast<size_t>(dirty_first_) * record_length_,
+                 bytes);
+  dirty_first_ = dirty_last_ = 0;
+}
+
+char* Table::Row(uint32_t recno) const {
+  if (recno < window_first_ || recno >= window_first_ + window_count_) {
+    Flush();
+    window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
+    window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
+    const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
+    const size_t got = file_->ReadAt(
+        static_cast<uint64_t>(header_length_) +
+            static_cast<uint64_t>(window_first_ - 1) * record_length_,
+        window_.data(), bytes);
+    // Records missing from a damaged file read as blank rows.
+    if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
+  }
+  return window_.data() + static_cast<size_t>(recno - window_first_) * record_length_;
+}
+
+const char* Table::CurrentRow() const {
+  if (Eof()) return blank_row_.data();
+  return Row(recno_);
+}
+
+char* Table::WritableRow() {
+  if (Eof()) return nullptr;
+  char* row = Row(recno_);
+  const uint32_t at = recno_ - window_first_;
+  if (dirty_last_ <= dirty_first_) {
+    dirty_first_ = at;
+    dirty_last_ = at + 1;
+  } else {
+    dirty_first_ = std::min(dirty_first_, at);
+    dirty_last_ = std::max(dirty_last_, at + 1);
+  }
+  changed_ = true;
+  return row;
+}
+
+// ---------------------------------------------------------------------------
+// Moves
+
+void Table::LeaveRow() {
+  if (pending_ == 0) return;
+  const uint32_t recno = pending_;
+  pending_ = 0;
+  if (index_ && !index_->Insert(KeyOf(recno), recno)) {
+    const int code = errno;
+    RaiseError(WriteError(index_->path(), 1011, code));
+  }
+}
+
+std::string Table::KeyOf(uint32_t recno) {
+  const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
+  std::string_view raw(Row(recno) + offsets_[static_cast<size_t>(index_field_)],
+                       static_cast<size_t>(f.width));
+  Number value = ParseNumeric(raw, f.decimals);
+  if (index_negated_) value = -value;
+  return EncodeNumericKey(value, index_key_size_, f.decimals);
+}
+
+void Table::GoTop() {
+  LeaveRow();
+  if (index_) {
+    recno_ = index_->First() ? index_->Recno() : count_ + 1;
+  } else {
+    recno_ = 1;
+  }
+}
+
+void Table::GoBottom() {
+  LeaveRow();
+  if (index_) {
+    recno_ = index_->Last() ? index_->Recno() : count_ + 1;
+  } else {
+    recno_ = count_ == 0 ? 1 : count_;
+  }
+}
+
+void Table::GoTo(int64_t recno) {
+  LeaveRow();
+  recno_ = (recno >= 1 && recno <= count_) ? static_cast<uint32_t>(recno) : count_ + 1;
+}
+
+void Table::Skip(int64_t n) {
+  const bool was_pending = pending_ != 0;
+  LeaveRow();
+  if (!index_) {
+    if (n > 0) {
+      recno_ = static_cast<uint32_t>(std::min<int64_t>(int64_t{recno_} + n, int64_t{count_} + 1));
+    } else if (n < 0) {
+      recno_ = static_cast<uint32_t>(std::max<int64_t>(int64_t{recno_} + n, 1));
+      if (count_ == 0) recno_ = 1;
+    }
+    return;
+  }
+  if (n == 0) return;
+  if (Eof()) {
+    if (n > 0) return;
+    if (!index_->Last()) return;
+    recno_ = index_->Recno();
+    ++n;
+  } else if (was_pending || !index_->Valid() || index_->Recno() != recno_ ||
+             index_->Key() != KeyOf(recno_)) {
+    // Find the current row's place in the index by its current key.
+    index_->Seek(KeyOf(recno_), recno_);
+  }
+  for (; n > 0; --n) {
+    if (!index_->Next()) {
+      recno_ = count_ + 1;
+      return;
+    }
+  }
+  for (; n < 0; ++n) {
+    if (!index_->Prev()) break;  // before the first row: stays on the first
+  }
+  recno_ = index_->Recno();
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void Table::Append() {
+  LeaveRow();
+  if (count_ == std::numeric_limits<uint32_t>::max() - 1) return;
+  const uint32_t recno = count_ + 1;
+  const bool extends_window =
+      window_count_ < window_capacity_ && window_first_ + window_count_ == recno &&
+      (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
+  if (!extends_window) {
+    Flush();
+    window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
+    window_count_ = 0;
+    if (window_first_ < recno) {
+      window_count_ = recno - window_first_;
+      file_->ReadAt(static_cast<uint64_t>(header_length_) +
+                        static_cast<uint64_t>(window_first_ - 1) * record_length_,
+                    window_.data(), static_cast<size_t>(window_count_) * record_length_);
+    }
+  }
+  std::memset(window_.data() + static_cast<size_t>(window_count_) * record_length_, ' ',
+              static_cast<size_t>(record_length_));
+  ++window_count_;
+  ++count_;
+  recno_ = recno;
+  WritableRow();
+  if (index_) pending_ = recno;
+}
+
+void Table::AppendRecord(std::string_view data) {
+  Append();
+  char* row = WritableRow();
+  if (row == nullptr) return;
+  std::memcpy(row + 1, data.data(), std::min<size_t>(data.size(), record_length_ - 1));
+}
+
+void Table::Delete() {
+  if (char* row = WritableRow()) row[0] = dbf::kMarked;
+}
+
+bool Table::Deleted() const { return CurrentRow()[0] == dbf::kMarked; }
+
+void Table::Pack() {
+  CallLevel level("DBPACK", 0);
+  LeaveRow();
+  Flush();
+  // Kept records move down in record order; reads stay ahead of the writes.
+  std::string out;
+  out.reserve(kWindowBytes + record_length_);
+  uint64_t out_offset = header_length_;
+  uint32_t kept = 0;
+  for (uint32_t r = 1; r <= count_; ++r) {
+    const char* row = Row(r);
+    if (row[0] == dbf::kMarked) continue;
+    out.append(row, static_cast<size_t>(record_length_));
+    ++kept;
+    if (out.size() >= kWindowBytes) {
+      file_->WriteAt(out_offset, out.data(), out.size());
+      out_offset += out.size();
+      out.clear();
+    }
+  }
+  if (!out.empty()) file_->WriteAt(out_offset, out.data(), out.size());
+  window_count_ = 0;
+  window_first_ = 1;
+  count_ = kept;
+  changed_ = true;
+  WriteEnd();
+  if (index_) {
+    const std::string index_path = index_->path();
+    index_->Close();
+    BuildIndex(index_path);
+  }
+  recno_ = 1;
+  if (index_) GoTop();
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+std::string_view Table::Raw(int field) const {
+  return std::string_view(CurrentRow() + offsets_[static_cast<size_t>(field)],
+                          static_cast<size_t>(fields_[static_cast<size_t>(field)].width));
+}
+
+Text Table::GetText(int field) const {
+  if (fields_[static_cast<size_t>(field)].type == FieldType::kMemo) return GetMemo(field);
+  return Text(Raw(field));
+}
+
+Number Table::GetNumber(int field) const {
+  const FieldDef& f = fields_[static_cast<size_t>(field)];
+  if (f.type != FieldType::kNumeric) return Number(0);
+  return ParseNumeric(Raw(field), f.decimals);
+}
+
+Text Table::GetMemo(int field) const {
+  if (!memo_ || fields_[static_cast<size_t>(field)].type != FieldType::kMemo) return Text();
+  const Number block = ParseNumeric(Raw(field), 0);
+  if (block.whole() <= 0) return Text();
+  return memo_->Read(static_cast<uint32_t>(block.whole()));
+}
+
+void Table::PutText(int field, std::string_view text) {
+  char* row = WritableRow();
+  if (row == nullptr) return;
+  const FieldDef& f = fields_[static_cast<size_t>(field)];
+  char* at = row + offsets_[static_cast<size_t>(field)];
+  const size_t width = static_cast<size_t>(f.width);
+  if (f.type == FieldType::kMemo) {
+    std::memset(at, ' ', width);
+    if (text.empty() || !memo_) return;
+    const uint32_t block = memo_->Write(text);
+    const std::string digits = std::to_string(block);
+    std::memcpy(at + width - digits.size(), digits.data(), digits.size());
+    return;
+  }
+  const size_t n = std::min(text.size(), width);
+  std::memcpy(at, text.data(), n);
+  std::memset(at + n, ' ', width - n);
+}
+
+void Table::PutNumber(int field, Number value) {
+  char* row = WritableRow();
+  if (row == nullptr) return;
+  const FieldDef& f = fields_[static_cast<size_t>(field)];
+  char* at = row + offsets_[static_cast<size_t>(field)];
+  const size_t width = static_cast<size_t>(f.width);
+  std::optional<std::string> text = FormatNumeric(value, f.width, f.decimals);
+  if (text) {
+    std::memcpy(at, text->data(), width);
+    return;
+  }
+  std::memset(at, '*', width);
+  RaiseError(DataWidthError(Upper(f.name)));  // Default leaves the asterisks
+}
+
+// ---------------------------------------------------------------------------
+// Indexes and transfers
+
+void Table::CreateIndex(const std::string& index_path, const std::string& expression) {
+  CallLevel level("DBCREATEINDEX", 0);
+  LeaveRow();
+  if (index_) {
+    index_->Close();
+    index_.reset();
+  }
+  std::string_view name = expression;
+  const bool negated = !name.empty() && name.front() == '-';
+  if (negated) name.remove_prefix(1);
+  const int field = FieldIndex(name);
+  if (field < 0 || fields_[static_cast<size_t>(field)].type != FieldType::kNumeric) {
+    RaiseError(Error{Severity::kError, "DBFNTX", 1007, "Invalid key", index_path, "", 0, false,
+                     true});
+    return;
+  }
+  index_expression_ = expression;
+  index_field_ = field;
+  index_negated_ = negated;
+  const FieldDef& f = fields_[static_cast<size_t>(field)];
+  // A negated field is as wide as a whole number's text, 10.
+  const int integer_width = negated ? 10 : f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
+  index_key_size_ = integer_width + (f.decimals > 0 ? f.decimals + 1 : 0);
+  BuildIndex(index_path);
+  GoTop();
+}
+
+void Table::BuildIndex(const std::string& index_path) {
+  Flush();
+  index_.reset();
+  const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
+  // Keys as scaled whole numbers, sorted with their record numbers, so that
+  // equal keys keep their record order. Keys and numbers pack into one word.
+  std::vector<uint64_t> entries;
+  entries.reserve(count_);
+  int64_t scale = 1;
+  for (int i = 0; i < f.decimals; ++i) scale *= 10;
+  for (uint32_t r = 1; r <= count_; ++r) {
+    std::string_view raw(Row(r) + offsets_[static_cast<size_t>(index_field_)],
+                         static_cast<size_t>(f.width));
+    Number value = ParseNumeric(raw, f.decimals);
+    int64_t scaled = value.is_whole() ? value.whole() * scale
+                                      : static_cast<int64_t>(value.value() * scale +
+                                                             (value.value() < 0 ? -0.5 : 0.5));
+    if (index_negated_) scaled = -scaled;
+    scaled = std::clamp<int64_t>(scaled, -(int64_t{1} << 31), (int64_t{1} << 31) - 1);
+    entries.push_back((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
+  }
+  std::sort(entries.begin(), entries.end());
+
+  for (;;) {
+    NtxIndex::Builder builder;
+    if (!builder.Start(index_path, index_expression_, index_key_size_, f.decimals)) {
+      if (RaiseError(CreateError(index_path, 1006, errno, true)) == Choice::kRetry) continue;
+      return;  // Default: the table goes on without an index
+    }
+    for (uint64_t e : entries) {
+      const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
+      const Number value = f.decimals == 0
+                               ? Number(scaled)
+                               : Number::Fraction(static_cast<double>(scaled) / scale);
+      builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
+                  static_cast<uint32_t>(e & 0xFFFFFFFFu));
+    }
+    index_ = builder.Finish();
+    if (index_) return;
+    if (RaiseError(WriteError(index_path, 1011, errno)) != Choice::kRetry) return;
+  }
+}
+
+void Table::CopyTo(const std::string& path) {
+  CallLevel level("DBCOPY", 0);
+  LeaveRow();
+  auto target = Create(path, fields_);
+  if (target) {
+    const bool memo_fields = HasMemo(fields_);
+    for (GoTop(); !Eof(); Skip(1)) {
+      target->AppendRecord(std::string_view(CurrentRow() + 1, record_length_ - 1));
+      if (char* row = target->WritableRow()) row[0] = CurrentRow()[0];
+      if (memo_fields) {
+        for (size_t i = 0; i < fields_.size(); ++i) {
+          if (fields_[i].type == FieldType::kMemo) {
+            target->PutText(static_cast<int>(i), GetMemo(static_cast<int>(i)));
+          }
+        }
+      }
+    }
+    target->Close();
+  }
+  recno_ = count_ + 1;
+}
+
+void Table::AppendFrom(const std::string& path) {
+  CallLevel level("DBAPP", 0);
+  LeaveRow();
+  auto source = Open(path);
+  if (!source) return;
+  // For each field of this table, its namesake in the source, if any.
+  std::vector<int> from(fields_.size(), -1);
+  for (size_t i = 0; i < fields_.size(); ++i) from[i] = source->FieldIndex(fields_[i].name);
+  for (uint32_t r = 1; r <= source->RecCount(); ++r) {
+    source->GoTo(r);
+    Append();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const int s = from[i];
+      if (s < 0) continue;
+      const FieldDef& mine = fields_[i];
+      const FieldDef& theirs = source->fields()[static_cast<size_t>(s)];
+      const int field = static_cast<int>(i);
+      if (mine.type == FieldType::kNumeric && theirs.type == FieldType::kNumeric) {
+        if (mine.width == theirs.width && mine.decimals == theirs.decimals) {
+          std::memcpy(WritableRow() + offsets_[i], source->Raw(s).data(),
+                      static_cast<size_t>(mine.width));
+        } else if (!std::all_of(source->Raw(s).begin(), source->Raw(s).end(),
+                                [](char c) { return c == ' '; })) {
+          PutNumber(field, source->GetNumber(s));
+        }
+      } else if (mine.type != FieldType::kNumeric && theirs.type != FieldType::kNumeric) {
+        PutText(field, source->GetText(s));
+      }
+    }
+  }
+  source->Close();
+}
+
+}  // namespace refyears
