@@ -6,9 +6,6 @@
 
 namespace refyears {
 
-// The reset between and after the stages: all tables closed, alternate output
-// off and its file closed (with its 0x1A).
-void Reset();
 void MAIN(int argc, char** argv);
 int RunProgram(int argc, char** argv);
 

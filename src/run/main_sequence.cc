@@ -1,0 +1,80 @@
+#include "run/main_sequence.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "analysis/median_deviation.h"
+#include "analysis/percentile_ranks.h"
+#include "analysis/year_counts.h"
+#include "analysis/year_range_dialogue.h"
+#include "console/error_box.h"
+#include "console/output.h"
+#include "console/terminal.h"
+#include "run/scopus.h"
+#include "run/reset.h"
+#include "storage/error.h"
+#include "storage/workareas.h"
+
+namespace refyears {
+namespace {
+
+// The default error handling: the box asks, Quit ends the run (RaiseError
+// throws QuitRun for it).
+Choice DefaultErrorHandling(const Error& error) { return ShowErrorBox(error); }
+
+// Closes what can still be closed when the run ends early; a second failure
+// on the way out is not asked about again.
+void CloseOnTheWayOut() {
+  SetErrorHandler([](const Error&) { return Choice::kDefault; });
+  ResetWorkAreas();
+  try {
+    SetAlternate(false);
+    SetAlternateFile("");
+  } catch (...) {
+  }
+  RestoreTerminal();
+}
+
+void WriteToStandardError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void MAIN(int /*argc*/, char** /*argv*/) {
+  CallLevel level("MAIN", 1);
+  SCOPUS();
+  Reset();
+  CountYears();
+  DBCLOSEALL();
+  MedianDeviation();
+  const YearRange range = YearRangeDialogue();
+  RangeAndRanks(range.BYEAR, range.EYEAR);
+  Reset();
+}
+
+int RunProgram(int argc, char** argv) {
+  // A full disk or a file-size limit must come back as a failed write, which
+  // the error handling reports, not as a signal that kills the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  SetErrorHandler(DefaultErrorHandling);
+  try {
+    MAIN(argc, argv);
+  } catch (const QuitRun& quit) {
+    CloseOnTheWayOut();
+    WriteToStandardError(quit.report());
+    return 1;
+  } catch (const std::exception& failure) {
+    CloseOnTheWayOut();
+    WriteToStandardError(std::string("\r\nrefyears: ") + failure.what() + "\r\n");
+    return 1;
+  }
+  RestoreTerminal();
+  return 0;
+}
+
+}  // namespace refyears

@@ -1,0 +1,14 @@
+#include "run/reset.h"
+
+#include "console/output.h"
+#include "storage/workareas.h"
+
+namespace refyears {
+
+void Reset() {
+  DBCLOSEALL();
+  SetAlternate(false);
+  SetAlternateFile("");
+}
+
+}  // namespace refyears

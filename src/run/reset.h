@@ -1,0 +1,10 @@
+// The reset between and after the stages: all tables closed (area 1 current),
+// alternate output off and the alternate file closed with its 0x1A. Working
+// values are the stages' own locals, so nothing else is left to release.
+#pragma once
+
+namespace refyears {
+
+void Reset();
+
+}  // namespace refyears
