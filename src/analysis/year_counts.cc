@@ -1,0 +1,102 @@
+#include "analysis/year_counts.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "storage/layouts.h"
+#include "storage/ntx.h"
+#include "storage/number.h"
+#include "storage/table.h"
+#include "storage/text.h"
+#include "storage/workareas.h"
+
+namespace refyears {
+namespace {
+
+// One row of `rpys2` (area 2) for a counted year; area 1 is current again after.
+void AppendCount(Number VRPY, int64_t N) {
+  DBSELECTAREA(2);
+  DBAPPEND();
+  FieldPut("rpy", VRPY);
+  FieldPut("rpys", N);
+  DBSELECTAREA(1);
+}
+
+// Counts the rows of `cr` per year by walking the keys of its "rpy" index:
+// equal keys stand together, in ascending order, so each run of one key is the
+// count of one year. The keys are a few bytes each and lie in page order,
+// where reading the rows in index order would jump all over a large file.
+// Rows without a year (key 0) are counted nowhere.
+void CountByIndexKeys(NtxIndex& index) {
+  bool more = index.First();
+  while (more) {
+    const std::string key = index.Key();
+    int64_t N = 0;
+    while (more && index.Key() == key) {
+      ++N;
+      more = index.Next();
+    }
+    const Number VRPY = DecodeNumericKey(key);
+    if (VRPY != 0) AppendCount(VRPY, N);
+  }
+}
+
+// The same counts when `cr` has no index (its creation was passed over in the
+// error box): one pass in record order, years gathered in ascending order.
+// There are at most 10,000 distinct years, so the map stays small.
+void CountByRecords() {
+  std::map<int64_t, int64_t> counts;
+  for (DBGOTOP(); !EOF_(); DBSKIP(1)) {
+    const Number VRPY = FieldNumber("rpy");
+    if (VRPY != 0) ++counts[VRPY.whole()];
+  }
+  for (const auto& [year, N] : counts) AppendCount(Number(year), N);
+}
+
+}  // namespace
+
+void CountYears() {
+  // Step 1: `cr` in area 1, ordered by year.
+  DBSELECTAREA(1);
+  DBUSEAREA("cr");
+  DBCREATEINDEX("rpy", "rpy");
+
+  // Step 2: `rpys2` and `median` defined in area 2; `rpys2` left open there.
+  DBSELECTAREA(2);
+  DefineTable("rpys2", Rpys2Layout(), StructureStart::kRecreate);
+  DefineTable("median", MedianExtra(), StructureStart::kKeep);
+  DBUSEAREA("rpys2");
+  DBSELECTAREA(1);
+
+  // Step 3: one row of `rpys2` per cited year, appended in ascending order.
+  Table* cr = CurrentTable();
+  if (cr != nullptr && cr->index() != nullptr) {
+    CountByIndexKeys(*cr->index());
+  } else {
+    CountByRecords();
+  }
+
+  // Step 4: the missing years appended under "rpy2". A row appended and filled
+  // enters the index when it is left, so the skip from it lands on the counted
+  // year that was current before the append, until VBEGIN reaches that year
+  // and the skip moves on.
+  DBSELECTAREA(2);
+  DBCREATEINDEX("rpy2", "rpy");
+  Number VBEGIN = Number(INT(FieldNumber("rpy") / 100)) * 100;
+  while (!EOF_()) {
+    if (FieldNumber("rpy") != VBEGIN) {
+      DBAPPEND();
+      FieldPut("rpy", VBEGIN);
+      FieldPut("rpys", 0);
+    }
+    VBEGIN = VBEGIN + 1;
+    DBSKIP(1);
+  }
+
+  // Step 5: the series in year order.
+  DBCOPY("rpys");
+  DBCLOSEALL();
+}
+
+}  // namespace refyears
