@@ -1,0 +1,122 @@
+// A whole run of the program, without a terminal: the files it leaves, the
+// exit codes, and the default error handling on a failed table operation.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace refyears {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::RunRefyears;
+using testing::ScratchDir;
+using testing::Shell;
+
+const std::vector<std::string> kTables = {"data",  "ti",   "au",     "cs",  "kw",
+                                          "cr",    "rpys2", "rpys", "median", "temp"};
+const std::vector<std::string> kOtherFiles = {"scopus.txt", "ti.dbt",   "rpy.ntx",     "rpy2.ntx",
+                                              "rpys.ntx",   "temp.txt", "abstract.txt"};
+
+std::string Sample() { return ReadFile(testing::SourceDir() + "/examples/scopus.ris"); }
+
+TEST(Run, WithoutAnExportLeavesEveryFileWithEmptyTables) {
+  ScratchDir dir;
+  auto run = RunRefyears(dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const std::string& table : kTables) {
+    SCOPED_TRACE(table);
+    ASSERT_TRUE(FileExists(table + ".dbf"));
+    if (table == "temp") continue;  // the structure file keeps the rows of median
+    const std::string bytes = ReadFile(table + ".dbf");
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0'));  // no rows
+    EXPECT_EQ(bytes.back(), 0x1A);
+  }
+  for (const std::string& file : kOtherFiles) EXPECT_TRUE(FileExists(file)) << file;
+  EXPECT_EQ(ReadFile("scopus.txt"), "");
+  EXPECT_EQ(ReadFile("temp.txt"), "\x1A");
+  EXPECT_EQ(ReadFile("abstract.txt"), "");
+  EXPECT_EQ(ReadFile("rpy.ntx").size(), 2048u);
+}
+
+TEST(Run, CommandLineArgumentsChangeNothing) {
+  ScratchDir plain;
+  testing::WriteFile(plain.File("scopus.ris"), Sample());
+  ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
+  ScratchDir with_arguments;
+  testing::WriteFile(with_arguments.File("scopus.ris"), Sample());
+  auto run = RunRefyears(with_arguments.path(), "", {"--help", "-x", "scopus.ris", "1950"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const char* file : {"cr.dbf", "ti.dbt", "rpys.dbf", "abstract.txt"}) {
+    EXPECT_EQ(ReadFile(with_arguments.File(file)), ReadFile(plain.File(file))) << file;
+  }
+}
+
+TEST(Run, ASecondRunReplacesTheFilesOfTheFirst) {
+  ScratchDir dir;
+  testing::WriteFile("scopus.ris", Sample());
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  const std::string first_cr = ReadFile("cr.dbf");
+  ASSERT_GT(first_cr.size(), 163u);
+  unlink("scopus.ris");
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  EXPECT_EQ(ReadFile("cr.dbf").size(), 163u);
+  EXPECT_EQ(ReadFile("abstract.txt"), "");
+}
+
+TEST(Run, EveryTableOpensInTheIndependentReaders) {
+  ScratchDir dir;
+  testing::WriteFile("scopus.ris", Sample());
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  for (const std::string& table : kTables) {
+    SCOPED_TRACE(table);
+    auto python = Shell("/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
+                        "print(len(list(t)), [f.name for f in t.fields])\" " + table + ".dbf",
+                        dir.path());
+    EXPECT_EQ(python.exit_code, 0) << python.err;
+    auto perl = Shell("dbf_dump --fs '|' " + table + ".dbf > /dev/null", dir.path());
+    EXPECT_EQ(perl.exit_code, 0) << perl.err;
+  }
+  auto widths = Shell("perl -MXBase -e '$t=XBase->new(shift) or die XBase->errstr; print join(\",\", "
+                      "map { $_.\":\".$t->field_type($_).$t->field_length($_) } $t->field_names)' "
+                      "data.dbf", dir.path());
+  EXPECT_EQ(widths.out, "POINTER:C6,FIELD:C999");
+}
+
+TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
+  ScratchDir dir;
+  testing::WriteFile("data.dbf", "held");
+  ASSERT_EQ(system("flock data.dbf sleep 20 & echo $! > holder.pid; sleep 0.5"), 0);
+  auto run = RunRefyears(dir.path(), "Q");
+  system("kill $(cat holder.pid) 2>/dev/null");
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("Error DBFNTX/1004  Create error: data.dbf"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(DOS Error 32)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Quit"), std::string::npos);
+  EXPECT_NE(run.out.find("Retry"), std::string::npos);
+  EXPECT_NE(run.out.find("Default"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)", 0), 0u)
+      << testing::Printable(run.err);
+  EXPECT_NE(run.err.find("\r\nCalled from SCOPUS("), std::string::npos);
+  EXPECT_NE(run.err.find("\r\nCalled from MAIN("), std::string::npos);
+  EXPECT_EQ(ReadFile("data.dbf"), "held");
+}
+
+TEST(Run, TheEndOfInputAnswersTheErrorBoxWithQuit) {
+  ScratchDir dir;
+  testing::WriteFile("data.dbf", "held");
+  ASSERT_EQ(system("flock data.dbf sleep 20 & echo $! > holder.pid; sleep 0.5"), 0);
+  auto run = RunRefyears(dir.path(), "");
+  system("kill $(cat holder.pid) 2>/dev/null");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("Create error: data.dbf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace refyears
