@@ -1,0 +1,200 @@
+#include "import/record_parser.h"
+
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "import/author_address_keyword.h"
+#include "import/references.h"
+#include "import/staging_cursor.h"
+#include "storage/text.h"
+#include "storage/workareas.h"
+
+namespace refyears {
+namespace {
+
+constexpr int kStagingArea = 1;
+constexpr int kPaperArea = 2;
+constexpr std::string_view kLongLineMarker = "|||";
+
+// The state of the walk.
+struct Walk {
+  explicit Walk(Table& staging) : cursor(staging) {}
+
+  StagingCursor cursor;
+  int64_t n = 1;               // the paper counter
+  Text paper = "n1";           // "n" + LTRIM(STR(n))
+  Text type;                   // the current paper's type, from its "TY" line
+  bool has_paper_row = false;  // the current record has met its "TI" line
+};
+
+// ---------------------------------------------------------------------------
+// Actions. `value` is the record value; `target` the `ti` field to fill.
+
+using Action = void (*)(Walk& walk, const Text& value, std::string_view target);
+
+// Writes a field of the current paper's row; dropped while the record has no
+// row of its own yet.
+void PutPaperField(Walk& walk, std::string_view target, std::string_view text) {
+  if (!walk.has_paper_row) return;
+  DBSELECTAREA(kPaperArea);
+  FieldPut(target, text);
+}
+
+void NewPaperRow(Walk& walk, const Text& value, std::string_view) {
+  DBSELECTAREA(kPaperArea);
+  DBAPPEND();
+  FieldPut("nr", walk.paper);
+  FieldPut("ti", value);
+  FieldPut("type", walk.type);
+  walk.has_paper_row = true;
+}
+
+void SetField(Walk& walk, const Text& value, std::string_view target) {
+  PutPaperField(walk, target, value);
+}
+
+void SetWithoutSlashes(Walk& walk, const Text& value, std::string_view target) {
+  PutPaperField(walk, target, STRTRAN(value, "/", ""));
+}
+
+// The number after the first ":", 0 when none follows.
+void SetCitedBy(Walk& walk, const Text& value, std::string_view target) {
+  if (!walk.has_paper_row) return;
+  DBSELECTAREA(kPaperArea);
+  FieldPut(target, VAL(SUBSTR(value, AT(":", value) + 1)));
+}
+
+// The text from the second character after the first ":".
+void SetAfterColon(Walk& walk, const Text& value, std::string_view target) {
+  PutPaperField(walk, target, SUBSTR(value, AT(":", value) + 2));
+}
+
+void AuthorRow(Walk& walk, const Text& value, std::string_view) {
+  AppendAuthorRow(walk.paper, value);
+}
+
+void AddressRow(Walk& walk, const Text& value, std::string_view) {
+  AppendAddressRow(walk.paper, value);
+}
+
+void KeywordRow(Walk& walk, const Text& value, std::string_view) {
+  AppendKeywordRow(walk.paper, value);
+}
+
+void ReferenceList(Walk& walk, const Text& value, std::string_view) {
+  ReadReferenceList(walk.paper, value, walk.cursor);
+}
+
+// A type line begins the next paper, which has no row until its "TI" line.
+void NextPaper(Walk& walk, const Text& value, std::string_view) {
+  ++walk.n;
+  walk.paper = "n" + LTRIM(STR(walk.n));
+  walk.type = value;
+  walk.has_paper_row = false;
+}
+
+// ---------------------------------------------------------------------------
+// The dispatch table, in the order in which its tests are made.
+
+enum class Where { kPointer, kField };
+
+struct Rule {
+  Where where;            // tags are looked for in `pointer`, phrases in `field`
+  std::string_view text;  // the tag or phrase; case-sensitive
+  Action action;
+  std::string_view target;
+};
+
+constexpr Rule kDispatch[] = {
+    {Where::kPointer, "TI", NewPaperRow, ""},
+    {Where::kPointer, "T2", SetField, "jf"},
+    {Where::kPointer, "J2", SetField, "ja"},
+    {Where::kPointer, "VL", SetField, "vol"},
+    {Where::kPointer, "IS", SetField, "is"},
+    {Where::kPointer, "SN", SetField, "sn"},
+    {Where::kPointer, "SP", SetField, "bp"},
+    {Where::kPointer, "EP", SetField, "ep"},
+    {Where::kPointer, "PY", SetWithoutSlashes, "py"},
+    {Where::kPointer, "DO", SetField, "doi"},
+    {Where::kField, "Cited By (since 1996):", SetCitedBy, "tc"},
+    {Where::kPointer, "UR", SetField, "url"},
+    {Where::kField, "Correspondence Address:", SetAfterColon, "corradr"},
+    {Where::kField, "Funding Details:", SetAfterColon, "funding"},
+    {Where::kPointer, "LA", SetField, "la"},
+    {Where::kField, "Export Date:", SetAfterColon, "exp"},
+    {Where::kPointer, "AU", AuthorRow, ""},
+    {Where::kPointer, "AD", AddressRow, ""},
+    {Where::kPointer, "KW", KeywordRow, ""},
+    {Where::kField, "References:", ReferenceList, ""},
+    {Where::kPointer, "TY", NextPaper, ""},
+    {Where::kPointer, "AB", SetField, "abs"},
+};
+static_assert(std::size(kDispatch) == 22);
+
+const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
+  for (const Rule& rule : kDispatch) {
+    if (Contains(rule.where == Where::kPointer ? pointer : field, rule.text)) return &rule;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The record value.
+
+// The trimmed `field` of the current record; when it holds the long-line
+// marker, joined with the next record's, and so on for as long as the piece
+// joined last holds the marker. Then every marker is removed and the cursor
+// returns to the record where the join began. Past the last record a piece
+// reads blank, which ends the join.
+Text RecordValue(StagingCursor& cursor) {
+  Text value = TRIM(cursor.field());
+  if (!Contains(value, kLongLineMarker)) return value;
+  const int64_t start = cursor.RecNo();
+  bool continued = true;
+  while (continued) {
+    cursor.Skip(1);
+    const Text piece = TRIM(cursor.field());
+    continued = Contains(piece, kLongLineMarker);
+    value += piece;
+  }
+  cursor.GoTo(start);
+  return STRTRAN(value, kLongLineMarker, "");
+}
+
+// The type of the first paper: the trimmed `field` of its type line, from the
+// text after its first "- " when it holds one (a line shifted right by two to
+// four bytes, by a byte-order mark for example, has its "- " there).
+Text FirstType(std::string_view field) {
+  Text type = TRIM(field);
+  if (Contains(type, "- ")) type = SUBSTR(type, AT("- ", type) + 2);
+  return type;
+}
+
+}  // namespace
+
+void ParseRecords() {
+  DBSELECTAREA(kStagingArea);
+  DBGOTOP();  // an empty area is the engine's "Workarea not in use"
+  Table* staging = CurrentTable();
+  if (staging == nullptr) return;
+  Walk walk(*staging);
+  StagingCursor& cursor = walk.cursor;
+
+  while (!cursor.Eof() && !Contains(cursor.pointer(), "TY")) cursor.Skip(1);
+  walk.type = FirstType(cursor.field());
+  cursor.Skip(1);
+
+  while (!cursor.Eof()) {
+    // The value is built only for a record that a rule takes: building it
+    // leaves the cursor where it was, so nothing else depends on it.
+    if (const Rule* rule = FirstRuleFor(cursor.pointer(), cursor.field())) {
+      const Text value = RecordValue(cursor);
+      rule->action(walk, value, rule->target);
+    }
+    DBSELECTAREA(kStagingArea);
+    cursor.Skip(1);
+  }
+}
+
+}  // namespace refyears
