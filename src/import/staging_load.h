@@ -1,11 +1,34 @@
 // The staging load: every line of a text file becomes one record appended to
 // the table of the current work area, cut at CR LF and into the fields side by
 // side at fixed widths (the SDF rules).
+//
+// Lines: only the pair CR LF ends a line, and it belongs to no line; a lone CR
+// or LF is a character of its line. A 0x1A that is the file's last byte is
+// ignored (any other 0x1A is data). The piece after the last CR LF is a line
+// only when it is not empty.
+//
+//   'abc' CR LF 'xyz'            two records, 'abc' and 'xyz'
+//   'abc' CR LF                  one record
+//   CR LF CR LF                  two blank records
+//   'a' CR 'b' LF 'c' CR LF      one record, 'a' CR 'b' LF 'c'
+//
+// Records: a line fills the record's fields in their order, blank-padded; of a
+// line longer than the record (1005 bytes for `data`) the rest is skipped.
+//
+// The file is streamed through one large buffer; a long line is skipped, not
+// held. A file that cannot be opened raises DBFNTX/1001 "Open error" naming
+// it (Quit, Retry, Default; with Default nothing is loaded); a failed read
+// raises DBFNTX/1010 "Read error" (Quit, Retry). An empty work area raises
+// "Workarea not in use". Returns true when the whole file was loaded.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace refyears {
+
+// The size of one read of the text file.
+inline constexpr size_t kStagingReadBytes = size_t{1} << 20;
 
 bool DBSDF(const std::string& file);
 
