@@ -20,8 +20,15 @@ class Number {
   }
 
   constexpr bool is_whole() const { return is_whole_; }
-  // The whole value; a fractional number is cut toward zero.
-  constexpr int64_t whole() const { return is_whole_ ? whole_ : static_cast<int64_t>(fraction_); }
+  // The whole value; a fractional number is cut toward zero, held at the
+  // limits of a whole number when beyond them, and 0 when not a number.
+  constexpr int64_t whole() const {
+    if (is_whole_) return whole_;
+    if (!(fraction_ == fraction_)) return 0;
+    if (fraction_ >= 9223372036854775807.0) return INT64_MAX;
+    if (fraction_ <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(fraction_);
+  }
   constexpr double value() const { return is_whole_ ? static_cast<double>(whole_) : fraction_; }
 
  private:
