@@ -10,7 +10,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +24,9 @@ namespace {
 using testing::FileExists;
 using testing::Printable;
 using testing::ReadFile;
+using testing::RunRefyears;
 using testing::ScratchDir;
+using testing::Shell;
 using testing::WriteFile;
 
 const std::string CR = "\r";
@@ -122,17 +124,20 @@ TEST(NormaliseExport, GivesTheBytesOfTheBlockAlgorithm) {
       {"1000 bytes: the marker follows a full block and keeps its blanks",
        "TY  - X" + LF + Repeat('y', 992),
        "TY  - X" + CRLF + Repeat('y', 992) + "|||" + CRLF + Repeat(' ', 6)},
-      {"100 LF bytes", Repeat('\n', 100), [] {
+      {"100 LF bytes", Repeat('\n', 100),
+       [] {
          std::string s;
          for (int i = 0; i < 100; ++i) s += CRLF;
          return s;
        }()},
       {"0xFF shortens the block, so its 100th-byte CR stays",
-       Repeat('a', 49) + "\xFF" + Repeat('a', 49) + CR + "b",
-       Repeat('a', 98) + CR + CRLF + "b"},
+       Repeat('a', 49) + "\xFF" + Repeat('a', 49) + CR + "b", Repeat('a', 98) + CR + CRLF + "b"},
       {"0xFE shortens the block, so its 100th-byte CR stays",
        Repeat('a', 98) + "\xFE" + CR + LF + "b", Repeat('a', 98) + CR + CRLF + CRLF + "b"},
-      {"0xFF and 0xFE anywhere are removed", "a\xFF\xFE" "b\xFE\xFF" "c\xFE",
+      {"0xFF and 0xFE anywhere are removed",
+       "a\xFF\xFE"
+       "b\xFE\xFF"
+       "c\xFE",
        "abc"},
       {"a 988-byte line whose LF is byte 1000 is not cut",
        "TY  - JOUR" + LF + Repeat('m', 988) + LF + "ER  - " + LF,
@@ -142,9 +147,9 @@ TEST(NormaliseExport, GivesTheBytesOfTheBlockAlgorithm) {
        "TY  - JOUR" + CRLF + Repeat('m', 989) + "|||" + CRLF + Repeat(' ', 6) + CRLF + "ER  - " +
            CRLF},
       {"the 2,500-character line", "TY  - JOUR" + LF + "AB  - " + letters2494 + LF + "ER  - " + LF,
-       "TY  - JOUR" + CRLF + "AB  - " + letters2494.substr(0, 983) + "|||" + CRLF +
-           Repeat(' ', 6) + letters2494.substr(983, 900) + "|||" + CRLF + Repeat(' ', 6) +
-           letters2494.substr(1883) + CRLF + "ER  - " + CRLF},
+       "TY  - JOUR" + CRLF + "AB  - " + letters2494.substr(0, 983) + "|||" + CRLF + Repeat(' ', 6) +
+           letters2494.substr(983, 900) + "|||" + CRLF + Repeat(' ', 6) + letters2494.substr(1883) +
+           CRLF + "ER  - " + CRLF},
       {"the longest first piece: a line break as the first byte of a block",
        Repeat('k', 100) + LF + Repeat('z', 999) + LF,
        Repeat('k', 100) + CRLF + Repeat('z', 999) + "|||" + CRLF + Repeat(' ', 6) + CRLF},
@@ -369,6 +374,59 @@ TEST_F(NormaliseFailure, RetryRepeatsTheWriteOnceThereIsRoom) {
   const std::string txt = ReadFile("scopus.txt");
   EXPECT_EQ(txt.size(), NaiveNormalise(ris).size());
   EXPECT_TRUE(txt == NaiveNormalise(ris)) << "bytes lost or repeated around the failed write";
+}
+
+// Through the whole program: the failure ends the run with exit code 1 and
+// its message on standard error (the end of input chooses Quit), before any
+// table is made from a stale cleaned export.
+TEST(NormaliseExportRun, AFailureEndsTheRunWithItsMessage) {
+  if (!FileExists(testing::Binary())) GTEST_SKIP() << "the program is not built";
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    std::string message;
+  } cases[] = {
+      {"an export that cannot be opened",
+       [] {
+         ASSERT_EQ(symlink("scopus.ris", "scopus.ris"), 0);
+         WriteFile("scopus.txt", "TY  - STALE" + CRLF);  // left by an earlier run
+       },
+       "Error BASE/2009  Open error: scopus.ris (DOS Error 3)"},
+      {"an export that cannot be read",
+       [] {
+         ASSERT_EQ(mkdir("scopus.ris", 0755), 0);
+         WriteFile("scopus.txt", "TY  - STALE" + CRLF);
+       },
+       "Error BASE/2011  Read error: scopus.ris (DOS Error 5)"},
+      {"a cleaned export that cannot be replaced",
+       [] {
+         WriteFile("scopus.ris", "TY  - JOUR" + LF + "ER  - " + LF);
+         ASSERT_EQ(mkdir("scopus.txt", 0755), 0);
+       },
+       "Error BASE/2013  Create error: scopus.txt (DOS Error 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    c.prepare();
+    const auto run = RunRefyears(dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find(CRLF + c.message + CRLF + "Called from "), std::string::npos)
+        << Printable(run.err);
+    EXPECT_FALSE(FileExists("data.dbf"));
+  }
+}
+
+TEST(NormaliseExportRun, AFullDiskEndsTheRunWithAWriteError) {
+  if (!FileExists(testing::Binary())) GTEST_SKIP() << "the program is not built";
+  ScratchDir dir;
+  WriteFile("scopus.ris", Repeat('w', 2 * kNormaliseReadBytes));
+  // A file-size limit of 100 blocks of 512 bytes stands in for a full disk.
+  const auto run = Shell("ulimit -f 100 && exec '" + testing::Binary() + "' </dev/null", dir.path());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("Error BASE/2016  Write error: scopus.txt (DOS Error 112)"),
+            std::string::npos)
+      << Printable(run.err);
 }
 
 }  // namespace
