@@ -34,7 +34,7 @@ double Seconds(Clock::time_point since) {
 size_t WriteExport(const std::string& path, long papers, long references) {
   std::ofstream out(path, std::ios::binary);
   std::string abstract;
-  while (abstract.size() < 1500) abstract += "Reference publication year spectroscopy ";
+  while (abstract.size() < 1500) abstract += "Reference publication year analysis ";
   size_t bytes = 0;
   std::string record;
   for (long p = 1; p <= papers; ++p) {

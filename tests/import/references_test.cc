@@ -42,7 +42,7 @@ TEST(ReferenceYear, FollowsTheWorkedExamples) {
       {"Kiss, A., (0000) x (1999)", 1999},
       {"Kiss, A., (-123) x (1999)", 1999},
       {"Smith (abcd", 0},
-      {"Part 1) Smith, (n.d.) Title (2003)", 0},
+      {"Vol. 1) Smith, (n.d.) Title (2003)", 0},
       {"Title (", 0},
       {"A (n.d.) B (c) (1999)", 0},
       {"Brunelli, R., Person identification (1995) IEEE Trans. PAMI, 12 (10), pp. 955-966", 1995},
