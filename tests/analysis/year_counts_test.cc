@@ -1,16 +1,19 @@
 #include "analysis/year_counts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_tables.h"
+#include "storage/error.h"
 #include "storage/workareas.h"
 #include "support/support.h"
 
@@ -167,6 +170,31 @@ TEST_F(YearCountsTest, DefinesTheEmptyMedianTable) {
             (std::vector<std::string>{"rpy       ", "rpys      ", "median    ", "quantile  "}));
   EXPECT_EQ(temp.Numbers("FIELD_LEN"), (std::vector<int64_t>{5, 9, 9, 7}));
   EXPECT_EQ(temp.Column("FIELD_DEC"), (std::vector<std::string>{"   ", "   ", "   ", "  2"}));
+}
+
+// When rpy.ntx cannot be created and the error box is passed over with
+// Default, `cr` stays in record order; the counts must still give one row per
+// year, not one per run of equal years in record order.
+TEST_F(YearCountsTest, CountsSurviveAPassedOverIndexFailure) {
+  MakeCr({2003, 1998, 0, 2003, 1998, 2001});
+  ASSERT_EQ(::mkdir("rpy.ntx", 0755), 0);
+  std::vector<std::string> failures;
+  const ErrorHandler previous = SetErrorHandler([&](const Error& error) {
+    failures.push_back(error.Message());
+    return Choice::kDefault;
+  });
+  CountYears();
+  SetErrorHandler(previous);
+
+  EXPECT_EQ(failures, (std::vector<std::string>{"Error DBFNTX/1006  Create error: rpy.ntx"}));
+  const DbfFile rpys = ReadDbf(dir_.File("rpys.dbf"));
+  ASSERT_EQ(rpys.rows.size(), 104u);
+  const std::vector<int64_t> counts = rpys.Numbers("RPYS");
+  EXPECT_EQ(counts[98], 2) << 1998;
+  EXPECT_EQ(counts[101], 1) << 2001;
+  EXPECT_EQ(counts[103], 2) << 2003;
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), int64_t{0}), 5);
+  EXPECT_EQ(ReadDbf(dir_.File("rpys2.dbf")).Numbers("RPY")[2], 2003);
 }
 
 // Many references over a few centuries, in random record order: the counts
