@@ -166,13 +166,20 @@ CallLevel::CallLevel(const char* name, int line) { ActiveLevels().push_back({nam
 CallLevel::~CallLevel() { ActiveLevels().pop_back(); }
 
 std::string QuitReport(const Error& error) {
-  std::string report = "\r\n" + error.Message();
-  if (error.os_code != 0) report += " (DOS Error " + std::to_string(error.os_code) + ")";
+  std::string report = "\r\n";
+  report += error.Message();
+  if (error.os_code != 0) {
+    report += " (DOS Error ";
+    report += std::to_string(error.os_code);
+    report += ")";
+  }
   const std::vector<Level>& levels = ActiveLevels();
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
     report += "\r\nCalled from ";
     report += level->name ? level->name : "";
-    report += "(" + std::to_string(level->line) + ")  ";
+    report += "(";
+    report += std::to_string(level->line);
+    report += ")  ";
   }
   return report;
 }
