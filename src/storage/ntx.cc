@@ -46,9 +46,9 @@ constexpr size_t kExpressionSize = 256;
 // root and free page.
 constexpr size_t kHeaderHeadSize = 12;
 
-constexpr size_t kCachePages = 256;             // pages an open index keeps in memory
-constexpr size_t kBuildBuffer = 256 * 1024;     // the builder's sequential write buffer
-constexpr size_t kMaxDepth = 64;                // deeper means a damaged file
+constexpr size_t kCachePages = 256;            // pages an open index keeps in memory
+constexpr size_t kBuildBuffer = 256 * 1024;    // the builder's sequential write buffer
+constexpr size_t kMaxDepth = 64;               // deeper means a damaged file
 constexpr uint32_t kLastOffset = 0xFFFFFC00u;  // the last page offset a u32 can name
 
 bool WriteAll(int fd, uint64_t offset, const char* data, size_t n) {
@@ -157,6 +157,9 @@ struct NtxIndex::Impl {
   uint16_t version = 1;
   uint32_t end = 0;  // file length: the offset of the next appended page
   bool header_changed = false;
+  // Whether entries with equal keys are in ascending record order, as they
+  // are when records enter in the order of their numbers.
+  bool records_in_order = true;
 
   std::unordered_map<uint32_t, std::unique_ptr<Node>> cache;
   std::list<uint32_t> use_order;  // most recently used first
@@ -462,8 +465,8 @@ struct NtxIndex::Impl {
       if (cursor.size() >= kMaxDepth) return (errno = EIO, false);
       Node* node = Fetch(offset);
       if (!node) return false;
-      const int pos = by_recno ? CountBefore(node->page, key, recno)
-                               : CountBeforeKey(node->page, key);
+      const int pos =
+          by_recno ? CountBefore(node->page, key, recno) : CountBeforeKey(node->page, key);
       cursor.push_back({offset, pos});
       if (node->page.is_leaf()) break;
       offset = node->page.child(pos);
@@ -478,11 +481,11 @@ struct NtxIndex::Impl {
   }
 
   bool Seek(std::string_view key, uint32_t recno) {
-    // Equal keys are in record order as entered; the direct descent finds the
-    // entry when that holds.
+    // While equal keys are in record order, the entry lies where the
+    // descent by key and record number leads.
     if (LowerBound(key, recno, true) && OnEntry(key, recno)) return true;
-    // Otherwise look at every entry with that key.
-    if (LowerBound(key, 0, false)) {
+    // Otherwise it may be anywhere among the entries with that key.
+    if (!records_in_order && LowerBound(key, 0, false)) {
       while (valid && current_key == key) {
         if (current_recno == recno) return true;
         Next();
@@ -611,6 +614,11 @@ struct NtxIndex::Impl {
       if (node->page.is_leaf()) break;
       offset = node->page.child(pos);
     }
+    // Room for a split at every level and a new root, checked before any
+    // page changes.
+    if (uint64_t{end} + (path.size() + 1) * kNtxPageSize > uint64_t{kLastOffset} + kNtxPageSize) {
+      return (errno = EFBIG, false);
+    }
     std::string item(static_cast<size_t>(item_size()), '\0');
     MakeItem(item.data(), 0, recno, key);
     bool grew = false;
@@ -620,7 +628,12 @@ struct NtxIndex::Impl {
       header_changed = true;
     }
     if (!ok) return false;
-    Seek(key, recno);
+    // The cursor on the new entry. When it is not where the descent by record
+    // number leads, an equal key with a larger record number lies before it.
+    if (!(LowerBound(key, recno, true) && OnEntry(key, recno))) {
+      records_in_order = false;
+      Seek(key, recno);
+    }
     return true;
   }
 
@@ -737,6 +750,9 @@ struct NtxIndex::Builder::State {
 
   std::vector<NtxPage> levels;  // the open page of each level, leaves first
   std::string item;
+  std::string previous_key;  // of the last entry added
+  uint32_t previous_recno = 0;
+  bool records_in_order = true;
 
   ~State() { Reset(); }
 
@@ -747,6 +763,9 @@ struct NtxIndex::Builder::State {
     levels.clear();
     out_used = 0;
     out_at = 0;
+    previous_key.clear();
+    previous_recno = 0;
+    records_in_order = true;
   }
 
   void FlushOut() {
@@ -792,8 +811,8 @@ struct NtxIndex::Builder::State {
 NtxIndex::Builder::Builder() : state_(std::make_unique<State>()) {}
 NtxIndex::Builder::~Builder() = default;
 
-bool NtxIndex::Builder::Start(const std::string& path, const std::string& expression,
-                              int key_size, int decimals) {
+bool NtxIndex::Builder::Start(const std::string& path, const std::string& expression, int key_size,
+                              int decimals) {
   State& st = *state_;
   st.Reset();
   const int m = NtxItemsPerPage(key_size);
@@ -818,8 +837,12 @@ bool NtxIndex::Builder::Start(const std::string& path, const std::string& expres
 void NtxIndex::Builder::Add(std::string_view key, uint32_t recno) {
   State& st = *state_;
   if (st.fd < 0 || st.error != 0) return;
-  MakeItem(st.item.data(), 0, recno, FitKey(key, st.shape.key_size));
+  std::string fitted = FitKey(key, st.shape.key_size);
+  if (fitted == st.previous_key && recno < st.previous_recno) st.records_in_order = false;
+  MakeItem(st.item.data(), 0, recno, fitted);
   st.AddAt(0, 0);
+  st.previous_key = std::move(fitted);
+  st.previous_recno = recno;
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::Builder::Finish() {
@@ -860,6 +883,7 @@ std::unique_ptr<NtxIndex> NtxIndex::Builder::Finish() {
   im.root = root;
   im.version = 1;
   im.end = st.next_offset;
+  im.records_in_order = st.records_in_order;
 
   char header[kNtxPageSize];
   im.EncodeHeader(header);

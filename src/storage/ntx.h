@@ -38,8 +38,13 @@ namespace refyears {
 // The key bytes of a numeric value: the numeric text of width k with d
 // decimals, leading blanks as '0', and for a negative value the '-' as '0' and
 // every digit c mapped to 0x2C - (c - '0'), so that unsigned byte order is
-// numeric order. -0 is encoded as 0.
+// numeric order. -0 is encoded as 0. A value too wide for k gets the extreme
+// key of its sign ("9999", or the key of "-999"), so that it keeps its place
+// in the order.
+//   EncodeNumericKey(1998, 5, 0) == "01998"
+//   EncodeNumericKey(-12, 10, 0) == ",,,,,,,,+*"
 std::string EncodeNumericKey(Number value, int key_size, int decimals);
+// The value of a key: whole without a '.', fractional with one.
 Number DecodeNumericKey(std::string_view key);
 
 // Maximum items per page for key size k: floor(1022 / (k + 10)) - 1, made even when odd and > 2.
@@ -53,8 +58,13 @@ class NtxIndex {
   class Builder {
    public:
     Builder();
-    // Returns false (errno set) when the file cannot be created.
+    // Creates or empties the file, holding it with exclusive locks. Returns
+    // false (errno set) when the file cannot be created, when another program
+    // holds it (EWOULDBLOCK; the file is then left as it is), or when the key
+    // size leaves fewer than 2 items per page (EINVAL).
     bool Start(const std::string& path, const std::string& expression, int key_size, int decimals);
+    // The key is cut or 0-padded to the key size. A write error is kept and
+    // reported by Finish.
     void Add(std::string_view key, uint32_t recno);
     // Writes the last pages and the header, rebalancing the right edge, and
     // returns the index open for moves and insertions (nullptr on a write error,
@@ -76,18 +86,26 @@ class NtxIndex {
   const std::string& path() const;
 
   // The cursor: the entry it stands on, or none (past either end).
-  bool First();                                   // false when the index is empty
+  bool First();  // false when the index is empty
   bool Last();
-  bool Next();                                    // false (and no entry) past the last
-  bool Prev();                                    // false (and stays on the first) before the first
-  bool Seek(std::string_view key, uint32_t recno);  // to that very entry; false when absent
+  bool Next();  // false (and no entry) past the last
+  bool Prev();  // false (and stays on the first) before the first;
+                // from no entry, to the last
+  // To that very entry. False when absent; the cursor then stands on the
+  // first entry after its place (or on none).
+  bool Seek(std::string_view key, uint32_t recno);
   bool Valid() const;
   uint32_t Recno() const;
   std::string Key() const;
 
   // Enters a new entry after all entries with an equal key, as the DBFNTX
   // driver does (sharing with a neighbour page, or splitting); the cursor then
-  // stands on it. Returns false (errno set) on an I/O error.
+  // stands on it. Returns false (errno set) on an I/O error: a page that
+  // cannot be read (the entry is not entered), or a changed page that cannot
+  // be written back to make room in memory (the entry is entered, and the page
+  // is kept to be written again later, at the latest by Close).
+  //
+  // At most a few hundred pages are held in memory, whatever the index size.
   bool Insert(std::string_view key, uint32_t recno);
 
  private:

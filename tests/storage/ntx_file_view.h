@@ -47,7 +47,8 @@ struct NtxFileView {
 
 namespace ntx_view_detail {
 inline uint32_t U16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
+  return static_cast<uint8_t>(b[at]) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
 }
 inline uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
 }  // namespace ntx_view_detail

@@ -1,10 +1,10 @@
 #include "storage/ntx.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,10 +158,9 @@ TEST(NtxBuilder, WritesRpyOverSixRowsByteForByte) {
   ASSERT_TRUE(index);
   ASSERT_TRUE(index->Close());
 
-  std::string expected =
-      Bytes({0x06, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00,
-             0x04, 0x00, 0x00, 0x00, 0x48, 0x00, 0x24, 0x00}) +
-      "rpy";
+  std::string expected = Bytes({0x06, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                0x00, 0x0C, 0x00, 0x04, 0x00, 0x00, 0x00, 0x48, 0x00, 0x24, 0x00}) +
+                         "rpy";
   expected += Zeros(1024 - expected.size());
   std::string page = Bytes({0x06, 0x00});
   for (int i = 0; i <= 72; ++i) page += Bytes({(148 + 12 * i) & 0xFF, (148 + 12 * i) >> 8});
@@ -181,8 +180,8 @@ TEST(NtxBuilder, WritesRpysOverNegatedCounts) {
   auto index = Build("rpys.ntx", "-rpys", 10, SortedEntries({-5, -3, -5, -1}, 10));
   ASSERT_TRUE(index);
   EXPECT_EQ(WalkForward(*index),
-            (std::vector<Entry>{{",,,,,,,,,'", 1}, {",,,,,,,,,'", 3}, {",,,,,,,,,)", 2},
-                                {",,,,,,,,,+", 4}}));
+            (std::vector<Entry>{
+                {",,,,,,,,,'", 1}, {",,,,,,,,,'", 3}, {",,,,,,,,,)", 2}, {",,,,,,,,,+", 4}}));
   ASSERT_TRUE(index->Close());
 
   const std::string bytes = ReadFile("rpys.ntx");
@@ -194,8 +193,8 @@ TEST(NtxBuilder, WritesRpysOverNegatedCounts) {
   EXPECT_EQ(Printable(bytes.substr(0, 1024)), Printable(header));
   std::string page = Bytes({0x04, 0x00});
   for (int i = 0; i <= 50; ++i) page += Bytes({(104 + 18 * i) & 0xFF, (104 + 18 * i) >> 8});
-  for (auto [recno, key] : {std::pair{1, ",,,,,,,,,'"}, {3, ",,,,,,,,,'"}, {2, ",,,,,,,,,)"},
-                            {4, ",,,,,,,,,+"}}) {
+  for (auto [recno, key] :
+       {std::pair{1, ",,,,,,,,,'"}, {3, ",,,,,,,,,'"}, {2, ",,,,,,,,,)"}, {4, ",,,,,,,,,+"}}) {
     page += Zeros(4) + Bytes({recno, 0, 0, 0}) + key;
   }
   page += Zeros(1024 - page.size());
@@ -246,8 +245,12 @@ TEST(NtxBuilder, PagesForKeyCounts) {
       {6, 1024, {{1024, Range(1, 6), {}}}},
       {72, 1024, {{1024, Range(1, 72), {}}}},
       {73, 3072, {{1024, Range(1, 36), {}}, {2048, Range(38, 73), {}}, {3072, {37}, {1024, 2048}}}},
-      {100, 3072, {{1024, Range(1, 50), {}}, {2048, Range(52, 100), {}}, {3072, {51}, {1024, 2048}}}},
-      {145, 3072, {{1024, Range(1, 72), {}}, {2048, Range(74, 145), {}}, {3072, {73}, {1024, 2048}}}},
+      {100,
+       3072,
+       {{1024, Range(1, 50), {}}, {2048, Range(52, 100), {}}, {3072, {51}, {1024, 2048}}}},
+      {145,
+       3072,
+       {{1024, Range(1, 72), {}}, {2048, Range(74, 145), {}}, {3072, {73}, {1024, 2048}}}},
       {146,
        4096,
        {{1024, Range(1, 72), {}},
@@ -322,13 +325,20 @@ TEST(NtxInsert, GapFillingUnderRpy2) {
 
   auto recno_of = [](int year) -> uint32_t {
     switch (year) {
-      case 1998: return 1;
-      case 2001: return 2;
-      case 2003: return 3;
-      case 1999: return 102;
-      case 2000: return 103;
-      case 2002: return 104;
-      default: return static_cast<uint32_t>(year - 1896);
+      case 1998:
+        return 1;
+      case 2001:
+        return 2;
+      case 2003:
+        return 3;
+      case 1999:
+        return 102;
+      case 2000:
+        return 103;
+      case 2002:
+        return 104;
+      default:
+        return static_cast<uint32_t>(year - 1896);
     }
   };
   auto leaf = [&](int from, int to) {
@@ -515,22 +525,33 @@ TEST(NtxReference, GrowsBeyondThePageCache) {
   EXPECT_GT(ReadFile("big.ntx").size(), 1024u * 1000);
 }
 
-// Equal keys entered out of record order are still found one by one.
+// Equal keys entered out of record order are still found one by one, in a
+// built index and in one grown by insertions.
 TEST(NtxReference, SeeksEqualKeysInAnyRecordOrder) {
-  ScratchDir dir;
-  auto index = Build("d.ntx", "k", 4, {});
-  ASSERT_TRUE(index);
-  std::vector<Entry> reference;
-  for (uint32_t r = 400; r >= 1; --r) {
-    const std::string key = EncodeNumericKey(static_cast<int>(r % 3), 4, 0);
-    ASSERT_TRUE(index->Insert(key, r));
-  }
+  std::vector<Entry> reference;  // three keys, each with records 400 .. 1 downwards
   for (int k = 0; k < 3; ++k) {
     for (uint32_t r = 400; r >= 1; --r) {
       if (static_cast<int>(r % 3) == k) reference.push_back({EncodeNumericKey(k, 4, 0), r});
     }
   }
-  ExpectMatchesReference(*index, reference, "d.ntx", 0);
+  {
+    SCOPED_TRACE("built");
+    ScratchDir dir;
+    auto index = Build("d.ntx", "k", 4, reference);
+    ASSERT_TRUE(index);
+    ExpectMatchesReference(*index, reference, "d.ntx", 2);
+  }
+  {
+    SCOPED_TRACE("grown");
+    ScratchDir dir;
+    auto index = Build("d.ntx", "k", 4, {});
+    ASSERT_TRUE(index);
+    for (uint32_t r = 400; r >= 1; --r) {
+      ASSERT_TRUE(index->Insert(EncodeNumericKey(static_cast<int>(r % 3), 4, 0), r));
+      ASSERT_EQ(index->Recno(), r);
+    }
+    ExpectMatchesReference(*index, reference, "d.ntx", 2);
+  }
 }
 
 TEST(NtxIndexCursor, SeekOfAnAbsentEntryFails) {
@@ -560,9 +581,7 @@ std::string IndexDump(const std::string& dir, const std::string& file) {
   return r.out;
 }
 
-bool HaveIndexDump() {
-  return testing::Shell("command -v index_dump", "/").exit_code == 0;
-}
+bool HaveIndexDump() { return testing::Shell("command -v index_dump", "/").exit_code == 0; }
 
 std::string ExpectedDump(const std::vector<Entry>& entries) {
   std::string out;
