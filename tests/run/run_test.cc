@@ -91,9 +91,9 @@ TEST(Run, EveryTableOpensInTheIndependentReaders) {
 TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
   ScratchDir dir;
   testing::WriteFile("data.dbf", "held");
-  ASSERT_EQ(system("flock data.dbf sleep 20 & echo $! > holder.pid; sleep 0.5"), 0);
+  ASSERT_EQ(system("setsid flock data.dbf sleep 20 </dev/null >/dev/null 2>&1 & echo $! > holder.pid; sleep 0.5"), 0);
   auto run = RunRefyears(dir.path(), "Q");
-  system("kill $(cat holder.pid) 2>/dev/null");
+  system("kill -- -$(cat holder.pid) 2>/dev/null");
 
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("Error DBFNTX/1004  Create error: data.dbf"), std::string::npos) << run.out;
@@ -111,9 +111,9 @@ TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
 TEST(Run, TheEndOfInputAnswersTheErrorBoxWithQuit) {
   ScratchDir dir;
   testing::WriteFile("data.dbf", "held");
-  ASSERT_EQ(system("flock data.dbf sleep 20 & echo $! > holder.pid; sleep 0.5"), 0);
+  ASSERT_EQ(system("setsid flock data.dbf sleep 20 </dev/null >/dev/null 2>&1 & echo $! > holder.pid; sleep 0.5"), 0);
   auto run = RunRefyears(dir.path(), "");
-  system("kill $(cat holder.pid) 2>/dev/null");
+  system("kill -- -$(cat holder.pid) 2>/dev/null");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("Create error: data.dbf"), std::string::npos);
 }

@@ -299,7 +299,7 @@ TEST_F(TableTest, AFileHeldByAnotherProgramCannotBeCreated) {
                              "time.sleep(30)\""}) {
     SCOPED_TRACE(holder);
     testing::WriteFile("data.dbf", "old");
-    std::string command = std::string(holder) + " & echo $! > holder.pid";
+    std::string command = "setsid " + std::string(holder) + " </dev/null >holder.out 2>&1 & echo $! > holder.pid";
     ASSERT_EQ(system(command.c_str()), 0);
     usleep(500 * 1000);  // until the holder has its lock
 
@@ -313,7 +313,7 @@ TEST_F(TableTest, AFileHeldByAnotherProgramCannotBeCreated) {
     EXPECT_TRUE(recorder.errors[0].can_retry);
     EXPECT_TRUE(recorder.errors[0].can_default);
     EXPECT_EQ(ReadFile("data.dbf"), "old");  // never emptied while held
-    system("kill $(cat holder.pid) 2>/dev/null");
+    system("kill -- -$(cat holder.pid) 2>/dev/null; sleep 0.2");
   }
 }
 
@@ -340,7 +340,7 @@ TEST_F(TableTest, AnOperationOnAnEmptyAreaEndsTheRunWithQuit) {
 
 TEST_F(TableTest, RetryRepeatsTheCreation) {
   testing::WriteFile("data.dbf", "old");
-  ASSERT_EQ(system("flock data.dbf sleep 1 & sleep 0.3"), 0);
+  ASSERT_EQ(system("flock data.dbf sleep 1 </dev/null >/dev/null 2>&1 & sleep 0.3"), 0);
   int asked = 0;
   ErrorHandler previous = SetErrorHandler([&](const Error&) {
     ++asked;
