@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "storage/locked_file.h"
+
 namespace refyears {
 namespace {
 
@@ -33,27 +35,6 @@ void CloseKeepingErrno(int fd) {
   int saved = errno;
   ::close(fd);
   errno = saved;
-}
-
-// Takes the exclusive locks a file opened without sharing holds: flock(2) and
-// an open-file-description lock over the whole file, the two kinds another
-// program may hold. EWOULDBLOCK when another holder has either.
-bool LockExclusively(int fd) {
-  int result;
-  do {
-    result = flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) return false;
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;  // to the end of the file, however long it grows
-  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-    if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace

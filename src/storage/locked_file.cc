@@ -11,6 +11,24 @@
 
 namespace refyears {
 
+bool LockExclusively(int fd) {
+  int result;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return false;
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however long it grows
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<LockedFile> LockedFile::Open(const std::string& path, bool create) {
   int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
   int fd;
@@ -25,19 +43,8 @@ std::unique_ptr<LockedFile> LockedFile::Open(const std::string& path, bool creat
     errno = EISDIR;
     return nullptr;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!LockExclusively(fd)) {
     int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return nullptr;
-  }
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  whole.l_start = 0;
-  whole.l_len = 0;  // to the end of the file, however long it grows
-  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
-    int saved = (errno == EACCES) ? EWOULDBLOCK : errno;
     ::close(fd);
     errno = saved;
     return nullptr;

@@ -15,6 +15,10 @@
 
 namespace refyears {
 
+// Takes both exclusive locks on an open file without waiting. False with errno
+// EWOULDBLOCK when another program holds either kind.
+bool LockExclusively(int fd);
+
 class LockedFile {
  public:
   // Opens `path` (creating it when `create`, without truncating before the
