@@ -108,9 +108,11 @@ struct NtxEntryView {
 };
 
 // The entries in order. Checks that every page is reached exactly once,
-// that all leaves lie at one depth (*height levels), that only the root may
-// be empty, and that the rightmost slot holds record number 0.
-inline std::vector<NtxEntryView> WalkNtx(const NtxFileView& file, int* height) {
+// that all leaves lie at one depth (*height levels), that every page but the
+// root holds at least min_items items, and that the rightmost slot holds
+// record number 0.
+inline std::vector<NtxEntryView> WalkNtx(const NtxFileView& file, int* height,
+                                         size_t min_items = 1) {
   std::vector<NtxEntryView> out;
   std::set<uint32_t> seen;
   int leaf_depth = -1;
@@ -119,6 +121,7 @@ inline std::vector<NtxEntryView> WalkNtx(const NtxFileView& file, int* height) {
     std::vector<NtxEntryView>& out;
     std::set<uint32_t>& seen;
     int& leaf_depth;
+    size_t min_items;
     void Walk(uint32_t offset, int depth) {
       auto found = file.pages.find(offset);
       if (found == file.pages.end() || !seen.insert(offset).second) {
@@ -128,7 +131,7 @@ inline std::vector<NtxEntryView> WalkNtx(const NtxFileView& file, int* height) {
       const NtxPageView& page = found->second;
       EXPECT_EQ(page.rightmost_recno, 0u) << "page " << offset;
       if (depth > 1) {
-        EXPECT_GE(page.keys.size(), 1u) << "page " << offset;
+        EXPECT_GE(page.keys.size(), min_items) << "page " << offset;
       }
       const bool leaf = page.children.front() == 0;
       for (uint32_t child : page.children) {
@@ -144,7 +147,7 @@ inline std::vector<NtxEntryView> WalkNtx(const NtxFileView& file, int* height) {
       }
       if (!leaf) Walk(page.children.back(), depth + 1);
     }
-  } walker{file, out, seen, leaf_depth};
+  } walker{file, out, seen, leaf_depth, min_items};
   walker.Walk(file.root, 1);
   EXPECT_EQ(seen.size(), file.pages.size()) << "pages that no walk reaches";
   if (height) *height = leaf_depth;

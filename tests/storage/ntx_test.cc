@@ -294,6 +294,26 @@ TEST(NtxBuilder, PagesForKeyCounts) {
   }
 }
 
+// A third level comes with more than m (m + 1) + m keys.
+TEST(NtxBuilder, ThirdLevelAfterMTimesMPlusOnePlusMKeys) {
+  struct {
+    int key_size, n, levels;
+  } cases[] = {{4, 5328, 2}, {4, 5329, 3}, {10, 2600, 2}, {10, 2601, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("key size " + std::to_string(c.key_size) + ", n = " + std::to_string(c.n));
+    ScratchDir dir;
+    std::vector<int64_t> values;
+    for (int i = 1; i <= c.n; ++i) values.push_back(c.key_size == 10 ? -i : i);
+    auto index = Build("t.ntx", "k", c.key_size, SortedEntries(values, c.key_size));
+    ASSERT_TRUE(index);
+    ASSERT_TRUE(index->Close());
+    int height = 0;
+    const size_t half = static_cast<size_t>(NtxItemsPerPage(c.key_size) / 2);
+    EXPECT_EQ(WalkNtx(ParseNtx(ReadFile("t.ntx")), &height, half).size(), static_cast<size_t>(c.n));
+    EXPECT_EQ(height, c.levels);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Keys entered into an open index: after equal keys, sharing with a neighbour
 // when both have room, splitting otherwise.
@@ -406,8 +426,10 @@ std::string WideKey(int64_t value, int key_size) {
   return key;
 }
 
+// min_items: the least number of items of a page other than the root; a
+// built tree holds at least half a page everywhere.
 void ExpectMatchesReference(NtxIndex& index, const std::vector<Entry>& reference,
-                            const std::string& path, int levels) {
+                            const std::string& path, int levels, size_t min_items = 1) {
   ASSERT_EQ(WalkForward(index), reference);
   ASSERT_EQ(WalkBackward(index), Reversed(reference));
   for (size_t i = 0; i < reference.size(); ++i) {
@@ -438,7 +460,7 @@ void ExpectMatchesReference(NtxIndex& index, const std::vector<Entry>& reference
   // The file itself, read without the module.
   NtxFileView file = ParseNtx(ReadFile(path));
   int height = 0;
-  std::vector<NtxEntryView> walked = WalkNtx(file, &height);
+  std::vector<NtxEntryView> walked = WalkNtx(file, &height, min_items);
   ASSERT_EQ(walked.size(), reference.size());
   for (size_t i = 0; i < walked.size(); ++i) {
     ASSERT_EQ(walked[i].key, reference[i].key) << i;
@@ -473,7 +495,8 @@ TEST(NtxReference, BuiltIndexWalksAndSeeksLikeAMultimap) {
     for (const auto& [key, recno] : order) reference.push_back({key, recno});
     auto index = Build("t.ntx", "k", c.key_size, reference);
     ASSERT_TRUE(index);
-    ExpectMatchesReference(*index, reference, "t.ntx", c.levels);
+    ExpectMatchesReference(*index, reference, "t.ntx", c.levels,
+                           static_cast<size_t>(NtxItemsPerPage(c.key_size) / 2));
   }
 }
 
