@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -177,6 +178,27 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
 }
 constexpr std::array<uint8_t, 256> kByteClass = MakeByteClasses();
 
+// The position of the first CR, LF, 0xFE or 0xFF in in[from, end), or end.
+// Eight bytes at a time: a byte of x equal to b is a zero byte of x ^ (b in
+// every byte), and the lowest flagged byte of the zero-byte test is exact
+// (a false flag arises only above a true one, which on a little-endian
+// machine is a later byte; elsewhere the bytes are looked at one by one).
+size_t NextSpecial(const unsigned char* in, size_t from, size_t end) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  auto zero_bytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  size_t i = from;
+  for (; std::endian::native == std::endian::little && i + 8 <= end; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, in + i, 8);
+    const uint64_t found = zero_bytes(x ^ (kOnes * '\r')) | zero_bytes(x ^ (kOnes * '\n')) |
+                           zero_bytes(~(x | kOnes));  // 0xFE and 0xFF
+    if (found != 0) return i + static_cast<size_t>(std::countr_zero(found) / 8);
+  }
+  while (i < end && kByteClass[in[i]] == kKept) ++i;
+  return i;
+}
+
 // The block transformation and the counter of line-free blocks.
 class BlockNormaliser {
  public:
@@ -187,25 +209,27 @@ class BlockNormaliser {
     char* o = out;
     size_t removed = 0;
     size_t breaks = 0;
-    for (size_t i = 0; i < read; ++i) {
-      const unsigned char c = in[i];
-      const uint8_t kind = kByteClass[c];
-      if (kind <= kRemoved) {
-        *o = static_cast<char>(c);
-        o += 1 - kind;
-        removed += kind;
-      } else if (kind == kCr) {
-        o[0] = '\r';
-        o[1] = '\r';
-        o[2] = '\n';
-        o += 3;
-        ++breaks;
-      } else {
-        o[0] = '\r';
-        o[1] = '\n';
-        o += 2;
-        ++breaks;
+    for (size_t i = 0; i < read;) {
+      const size_t special = NextSpecial(in, i, read);
+      std::memcpy(o, in + i, special - i);
+      o += special - i;
+      if (special == read) break;
+      switch (kByteClass[in[special]]) {
+        case kRemoved:
+          ++removed;
+          break;
+        case kCr:
+          std::memcpy(o, "\r\r\n", 3);
+          o += 3;
+          ++breaks;
+          break;
+        default:  // kLf
+          std::memcpy(o, "\r\n", 2);
+          o += 2;
+          ++breaks;
+          break;
       }
+      i = special + 1;
     }
     // A CR in the last place of a full block is dropped: the LF that begins
     // the next block (if any) becomes the line end.

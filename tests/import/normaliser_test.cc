@@ -214,6 +214,13 @@ TEST(NormaliseExport, AgreesWithTheBlockByBlockReference) {
   for (long delta : {-1, 0, 57}) {
     sizes.push_back(static_cast<size_t>(static_cast<long>(2 * kNormaliseReadBytes) + delta));
   }
+  // Every byte value at every place of a block and of an eight-byte word.
+  std::string every_byte;
+  for (int run = 0; run < 17; ++run) {
+    for (int b = 0; b < 256; ++b) every_byte += std::string(run, 'x') + static_cast<char>(b);
+  }
+  EXPECT_TRUE(Normalise(every_byte) == NaiveNormalise(every_byte)) << "every byte value";
+
   for (size_t size : sizes) {
     SCOPED_TRACE("export of " + std::to_string(size) + " bytes");
     const std::string ris = RandomExport(random, size);
@@ -422,7 +429,8 @@ TEST(NormaliseExportRun, AFullDiskEndsTheRunWithAWriteError) {
   ScratchDir dir;
   WriteFile("scopus.ris", Repeat('w', 2 * kNormaliseReadBytes));
   // A file-size limit of 100 blocks of 512 bytes stands in for a full disk.
-  const auto run = Shell("ulimit -f 100 && exec '" + testing::Binary() + "' </dev/null", dir.path());
+  const auto run =
+      Shell("ulimit -f 100 && exec '" + testing::Binary() + "' </dev/null", dir.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("Error BASE/2016  Write error: scopus.txt (DOS Error 112)"),
             std::string::npos)
