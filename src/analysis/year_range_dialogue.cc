@@ -1,6 +1,7 @@
 #include "analysis/year_range_dialogue.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -34,9 +35,11 @@ void ChooseConsole() {
   bool known = size.rows > 0 && size.cols > 0;
   if (!known || (size.rows >= kFormRows && size.cols >= kFormCols)) {
     if (!AcquireScreen()) {
+      const char* term = std::getenv("TERM");
       std::fprintf(stderr,
-                   "refyears: the terminal cannot be used as a screen; the year-range form "
-                   "is asked on plain lines.\n");
+                   "refyears: the terminal (TERM=%s) cannot be used as a screen; the "
+                   "year-range form is asked on plain lines.\n",
+                   term != nullptr ? term : "");
       return;
     }
     if (ScreenRows() >= kFormRows && ScreenCols() >= kFormCols) return;

@@ -70,7 +70,8 @@ Choice AskOnPlainLines(const Error& error, const std::vector<Option>& options) {
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines, size_t width) {
   std::vector<std::string> out;
   for (const std::string& line : lines) {
-    for (size_t at = 0; at == 0 || at < line.size(); at += width) out.push_back(line.substr(at, width));
+    for (size_t at = 0; at == 0 || at < line.size(); at += width)
+      out.push_back(line.substr(at, width));
   }
   return out;
 }

@@ -24,6 +24,15 @@ namespace {
 
 constexpr short kTextPair = 1;  // white on black
 
+// Whether the terminal description of TERM can be loaded: asked first, because
+// a screen setup that fails keeps memory it never gives back.
+bool TerminalKnown() {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
+
 // The screen library's state for the whole run: one setup (newterm) and one
 // teardown (delscreen, at the end of the process); in between the screen can
 // be released (endwin) and taken back.
@@ -40,7 +49,10 @@ class Curses {
     if (!InteractiveConsole()) return false;
     std::fflush(stdout);
     if (screen_ == nullptr) {
-      if (failed_) return false;
+      if (failed_ || !TerminalKnown()) {
+        failed_ = true;
+        return false;
+      }
       screen_ = newterm(nullptr, stdout, stdin);
       if (screen_ == nullptr) {
         failed_ = true;
@@ -94,27 +106,48 @@ class Curses {
       const char* sequence;
       Key key;
     } kSequences[] = {
-        {"\033[1;5D", Key::kCtrlLeft},  {"\033[1;5C", Key::kCtrlRight},
-        {"\033O5D", Key::kCtrlLeft},    {"\033O5C", Key::kCtrlRight},
-        {"\033Od", Key::kCtrlLeft},     {"\033Oc", Key::kCtrlRight},
-        {"\033[1;5H", Key::kCtrlHome},  {"\033O5H", Key::kCtrlHome},
-        {"\033[1;5~", Key::kCtrlHome},  {"\033[7;5~", Key::kCtrlHome},
-        {"\033[7^", Key::kCtrlHome},    {"\033[1;5F", Key::kCtrlW},
-        {"\033O5F", Key::kCtrlW},       {"\033[4;5~", Key::kCtrlW},
-        {"\033[8;5~", Key::kCtrlW},     {"\033[8^", Key::kCtrlW},
-        {"\033\177", Key::kCtrlBackspace}, {"\033\b", Key::kCtrlBackspace},
-        {"\033[27;5;127~", Key::kCtrlBackspace}, {"\033[27;5;8~", Key::kCtrlBackspace},
-        {"\033[127;5u", Key::kCtrlBackspace},    {"\033[8;5u", Key::kCtrlBackspace},
-        {"\033[A", Key::kUp},           {"\033OA", Key::kUp},
-        {"\033[B", Key::kDown},         {"\033OB", Key::kDown},
-        {"\033[C", Key::kRight},        {"\033OC", Key::kRight},
-        {"\033[D", Key::kLeft},         {"\033OD", Key::kLeft},
-        {"\033[H", Key::kHome},         {"\033OH", Key::kHome},
-        {"\033[1~", Key::kHome},        {"\033[7~", Key::kHome},
-        {"\033[F", Key::kEnd},          {"\033OF", Key::kEnd},
-        {"\033[4~", Key::kEnd},         {"\033[8~", Key::kEnd},
-        {"\033[2~", Key::kIns},         {"\033[3~", Key::kDel},
-        {"\033[5~", Key::kPgUp},        {"\033[6~", Key::kPgDn},
+        {"\033[1;5D", Key::kCtrlLeft},
+        {"\033[1;5C", Key::kCtrlRight},
+        {"\033O5D", Key::kCtrlLeft},
+        {"\033O5C", Key::kCtrlRight},
+        {"\033Od", Key::kCtrlLeft},
+        {"\033Oc", Key::kCtrlRight},
+        {"\033[1;5H", Key::kCtrlHome},
+        {"\033O5H", Key::kCtrlHome},
+        {"\033[1;5~", Key::kCtrlHome},
+        {"\033[7;5~", Key::kCtrlHome},
+        {"\033[7^", Key::kCtrlHome},
+        {"\033[1;5F", Key::kCtrlW},
+        {"\033O5F", Key::kCtrlW},
+        {"\033[4;5~", Key::kCtrlW},
+        {"\033[8;5~", Key::kCtrlW},
+        {"\033[8^", Key::kCtrlW},
+        {"\033\177", Key::kCtrlBackspace},
+        {"\033\b", Key::kCtrlBackspace},
+        {"\033[27;5;127~", Key::kCtrlBackspace},
+        {"\033[27;5;8~", Key::kCtrlBackspace},
+        {"\033[127;5u", Key::kCtrlBackspace},
+        {"\033[8;5u", Key::kCtrlBackspace},
+        {"\033[A", Key::kUp},
+        {"\033OA", Key::kUp},
+        {"\033[B", Key::kDown},
+        {"\033OB", Key::kDown},
+        {"\033[C", Key::kRight},
+        {"\033OC", Key::kRight},
+        {"\033[D", Key::kLeft},
+        {"\033OD", Key::kLeft},
+        {"\033[H", Key::kHome},
+        {"\033OH", Key::kHome},
+        {"\033[1~", Key::kHome},
+        {"\033[7~", Key::kHome},
+        {"\033[F", Key::kEnd},
+        {"\033OF", Key::kEnd},
+        {"\033[4~", Key::kEnd},
+        {"\033[8~", Key::kEnd},
+        {"\033[2~", Key::kIns},
+        {"\033[3~", Key::kDel},
+        {"\033[5~", Key::kPgUp},
+        {"\033[6~", Key::kPgDn},
         {"\033[Z", Key::kShiftTab},
     };
     static const struct {
@@ -275,26 +308,42 @@ Key KeyFromScreenCode(int code, unsigned char* typed) {
     return Key::kNone;
   }
   switch (code) {
-    case KEY_UP: return Key::kUp;
-    case KEY_DOWN: return Key::kDown;
-    case KEY_LEFT: return Key::kLeft;
-    case KEY_RIGHT: return Key::kRight;
+    case KEY_UP:
+      return Key::kUp;
+    case KEY_DOWN:
+      return Key::kDown;
+    case KEY_LEFT:
+      return Key::kLeft;
+    case KEY_RIGHT:
+      return Key::kRight;
     case KEY_HOME:
-    case KEY_A1: return Key::kHome;
+    case KEY_A1:
+      return Key::kHome;
     case KEY_END:
-    case KEY_C1: return Key::kEnd;
+    case KEY_C1:
+      return Key::kEnd;
     case KEY_PPAGE:
-    case KEY_A3: return Key::kPgUp;
+    case KEY_A3:
+      return Key::kPgUp;
     case KEY_NPAGE:
-    case KEY_C3: return Key::kPgDn;
-    case KEY_IC: return Key::kIns;
-    case KEY_DC: return Key::kDel;
-    case KEY_BTAB: return Key::kShiftTab;
-    case KEY_BACKSPACE: return Key::kBackspace;
-    case KEY_ENTER: return Key::kEnter;
-    case KEY_RESIZE: return Key::kResize;
-    case 0x08: return Key::kCtrlBackspace;
-    default: break;
+    case KEY_C3:
+      return Key::kPgDn;
+    case KEY_IC:
+      return Key::kIns;
+    case KEY_DC:
+      return Key::kDel;
+    case KEY_BTAB:
+      return Key::kShiftTab;
+    case KEY_BACKSPACE:
+      return Key::kBackspace;
+    case KEY_ENTER:
+      return Key::kEnter;
+    case KEY_RESIZE:
+      return Key::kResize;
+    case 0x08:
+      return Key::kCtrlBackspace;
+    default:
+      break;
   }
   if (code < 0 || code > 0xFF) return Key::kNone;
   char byte = static_cast<char>(code);

@@ -65,13 +65,15 @@ TEST(KeyStream, DecodesTheBytesOfTheUsualTerminals) {
   const StreamCase cases[] = {
       {"19\r", "'1' '9' Enter"},
       {"\n", "Enter"},
-      {"\r\n", "Enter"},          // CR LF is one Enter
+      {"\r\n", "Enter"},  // CR LF is one Enter
       {"\r\r", "Enter Enter"},
       {"\n\n", "Enter Enter"},
       {"\r1\n", "Enter '1' Enter"},
       {"\t\x1b[Z", "Tab Shift+Tab"},
-      {"\x1b", "Esc"},            // followed by the end of input
-      {"\x1b" "1", "Esc '1'"},    // the byte after it is a key of its own
+      {"\x1b", "Esc"},  // followed by the end of input
+      {"\x1b"
+       "1",
+       "Esc '1'"},  // the byte after it is a key of its own
       {"\x1b\x1b", "Esc Esc"},
       {"\x1b\r", "Esc Enter"},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", "Up Down Right Left"},
@@ -88,13 +90,13 @@ TEST(KeyStream, DecodesTheBytesOfTheUsualTerminals) {
       {"\x1b[27;5;127~\x1b[127;5u", "Ctrl+Backspace Ctrl+Backspace"},
       {"\x14\x19\x15", "Ctrl+T Ctrl+Y Ctrl+U"},
       {" ~\x80\xff", "' ' '~' '\\x80' '\\xFF'"},
-      {"\x01\x03\x1a", "(none) (none) (none)"},                 // unused control bytes
-      {"\x1b[15~\x1b[1;2A\x1b[?1h", "(none) (none) (none)"},    // other sequences
-      {"\x1b[1;3D", "(none)"},                                  // Alt+Left is not Ctrl
-      {"\x1b[1\r", "(none) Enter"},    // a sequence broken off ends before the byte
-      {"\x1b[", "(none)"},             // cut off by the end of input
+      {"\x01\x03\x1a", "(none) (none) (none)"},               // unused control bytes
+      {"\x1b[15~\x1b[1;2A\x1b[?1h", "(none) (none) (none)"},  // other sequences
+      {"\x1b[1;3D", "(none)"},                                // Alt+Left is not Ctrl
+      {"\x1b[1\r", "(none) Enter"},  // a sequence broken off ends before the byte
+      {"\x1b[", "(none)"},           // cut off by the end of input
       {"\x1bO\x1b[A", "(none) Up"},
-      {"\x1bOM", "Enter"},             // the keypad's Enter
+      {"\x1bOM", "Enter"},  // the keypad's Enter
   };
   for (const StreamCase& c : cases) {
     SCOPED_TRACE(testing::Printable(c.bytes));
@@ -170,14 +172,22 @@ TEST(KeyFromScreenCode, MapsTheLibraryCodes) {
     int code;
     Key key;
   } cases[] = {
-      {KEY_LEFT, Key::kLeft},          {KEY_HOME, Key::kHome},
-      {KEY_END, Key::kEnd},            {KEY_IC, Key::kIns},
-      {KEY_DC, Key::kDel},             {KEY_PPAGE, Key::kPgUp},
-      {KEY_NPAGE, Key::kPgDn},         {KEY_BTAB, Key::kShiftTab},
-      {KEY_BACKSPACE, Key::kBackspace}, {0x7F, Key::kBackspace},
-      {0x08, Key::kCtrlBackspace},     {'\r', Key::kEnter},
-      {KEY_ENTER, Key::kEnter},        {0x1B, Key::kEsc},
-      {0x17, Key::kCtrlW},             {KEY_RESIZE, Key::kResize},
+      {KEY_LEFT, Key::kLeft},
+      {KEY_HOME, Key::kHome},
+      {KEY_END, Key::kEnd},
+      {KEY_IC, Key::kIns},
+      {KEY_DC, Key::kDel},
+      {KEY_PPAGE, Key::kPgUp},
+      {KEY_NPAGE, Key::kPgDn},
+      {KEY_BTAB, Key::kShiftTab},
+      {KEY_BACKSPACE, Key::kBackspace},
+      {0x7F, Key::kBackspace},
+      {0x08, Key::kCtrlBackspace},
+      {'\r', Key::kEnter},
+      {KEY_ENTER, Key::kEnter},
+      {0x1B, Key::kEsc},
+      {0x17, Key::kCtrlW},
+      {KEY_RESIZE, Key::kResize},
       {ScreenCodeFor(Key::kCtrlLeft), Key::kCtrlLeft},
       {ScreenCodeFor(Key::kCtrlHome), Key::kCtrlHome},
       {KEY_F(1), Key::kNone},

@@ -75,7 +75,9 @@ TEST(PlainForm, ReadsItsKeysFromStandardInput) {
       {"12\t34\x1b", "1200", "2015"},
       {"\x1b[B\x1b[1;5D9\r", "0000", "9015"},
       {"\x1b[2~19\r\x1b", "1900", "2015"},
-      {"12\x7f\x7f" "7\x1b[6~", "70  ", "2015"},
+      {"12\x7f\x7f"
+       "7\x1b[6~",
+       "70  ", "2015"},
       {"\x19\r\r", "    ", "2015"},
   };
   for (const auto& c : cases) {
