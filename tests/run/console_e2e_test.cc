@@ -380,6 +380,7 @@ TEST(ConsoleEndToEnd, TheErrorBoxAsksOnTheScreen) {
       term.Keys({"Escape"});
     }
     ASSERT_EQ(term.ExitCode(), c.exit_code) << term.Text();
+    EXPECT_EQ(term.Text().find("Sanitizer"), std::string::npos) << term.Text();
     if (c.exit_code == 1) {
       std::string after = term.Text();
       EXPECT_NE(after.find("Error TERM/2013  Create error: temp.txt (DOS Error 5)"),
