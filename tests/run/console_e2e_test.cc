@@ -393,6 +393,24 @@ TEST(ConsoleEndToEnd, TheErrorBoxAsksOnTheScreen) {
   }
 }
 
+// A failure while the form's screen is up: the box stands over it, the rest
+// of the screen stays.
+TEST(ConsoleEndToEnd, AnErrorAfterTheFormIsAskedOverItsScreen) {
+  REQUIRE_TMUX();
+  ScratchDir dir;
+  CopySample(dir);
+  std::filesystem::create_directory(dir.File("rpys.ntx"));  // the ranks' index cannot be made
+  Terminal term(dir.path(), 80, 24);
+  ASSERT_TRUE(term.WaitForText("Last year?")) << term.Text();
+  term.Type("1950");
+  term.Keys({"Enter"});
+  ASSERT_TRUE(term.WaitForText("Create error: rpys.ntx")) << term.Text();
+  EXPECT_EQ(term.Row(2), "The user can specify an initial year (e.g., 1900) and a last");
+  EXPECT_EQ(term.Row(15), " Initial year?  1950");
+  term.Type("d");
+  EXPECT_EQ(term.ExitCode(), 0) << term.Text();
+}
+
 // Through a pipe the form prints plain lines and nothing else reaches
 // standard output.
 TEST(ConsoleEndToEnd, ThroughAPipeTheFormIsPlainLines) {
