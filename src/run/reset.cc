@@ -1,5 +1,6 @@
 #include "run/reset.h"
 
+#include "console/form.h"
 #include "console/output.h"
 #include "storage/workareas.h"
 
@@ -7,6 +8,7 @@ namespace refyears {
 
 void Reset() {
   DBCLOSEALL();
+  GETLIST().clear();
   SetAlternate(false);
   SetAlternateFile("");
 }

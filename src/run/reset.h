@@ -1,6 +1,7 @@
 // The reset between and after the stages: all tables closed (area 1 current),
-// alternate output off and the alternate file closed with its 0x1A. Working
-// values are the stages' own locals, so nothing else is left to release.
+// the list of input fields emptied, alternate output off and the alternate
+// file closed with its 0x1A. Working values are the stages' own locals, so
+// nothing else is left to release.
 #pragma once
 
 namespace refyears {
