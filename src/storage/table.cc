@@ -356,8 +356,16 @@ void Table::Skip(int64_t n) {
     ++n;
   } else if (was_pending || !index_->Valid() || index_->Recno() != recno_ ||
              index_->Key() != KeyOf(recno_)) {
-    // Find the current row's place in the index by its current key.
-    index_->Seek(KeyOf(recno_), recno_);
+    // Find the current row's place in the index by its current key. A row
+    // whose key was changed has no entry there; the cursor then stands on
+    // the entry after that place, which is already one step forward.
+    if (!index_->Seek(KeyOf(recno_), recno_) && n > 0) {
+      if (!index_->Valid()) {
+        recno_ = count_ + 1;
+        return;
+      }
+      --n;
+    }
   }
   for (; n > 0; --n) {
     if (!index_->Next()) {

@@ -109,6 +109,19 @@ TEST_F(MovesTest, ARowAppendedUnderTheIndexEntersItWhenLeft) {
   EXPECT_EQ(Walk(), (std::vector<int64_t>{1, 3, 2}));
 }
 
+TEST_F(MovesTest, ARowWhoseKeyChangedMovesOnFromItsNewPlace) {
+  Rpys2({{1900, 0}, {1910, 0}, {1920, 0}, {1930, 0}});
+  DBCREATEINDEX("rpy2", "rpy");
+  DBGOTO(1);
+  FieldPut("rpy", 1915);  // its entry still stands under 1900
+  DBSKIP(1);
+  EXPECT_EQ(FieldNumber("rpy"), Number(1920));
+  DBGOTO(4);
+  FieldPut("rpy", 1999);  // beyond every entry
+  DBSKIP(1);
+  EXPECT_TRUE(EOF_());
+}
+
 TEST_F(MovesTest, LocateFindsTheFirstMatchInOrderOrStandsAtTheEnd) {
   Rpys2({{2003, 1}, {1998, 2}, {2001, 2}});
   DBCREATEINDEX("rpy2", "rpy");
