@@ -1,12 +1,17 @@
 #!/usr/bin/python3
 """Dumps tables with python3-dbfread in the line form of table_dump.h.
 
-    dbfread_dump.py TABLE.dbf...
+    dbfread_dump.py TABLE.dbf... [--count TABLE.dbf]...
 
 For each table: a line "== TABLE.dbf", one line per row that dbfread lists
 (it skips rows marked for deletion), and a line "-- deleted N" with the
 number of rows it skipped. Texts are read as Latin-1 so that every byte
 comes back unchanged; a blank numeric field is None and prints empty.
+
+A table after --count is only opened and walked, without its memo texts
+(raw records), and gives "== TABLE.dbf" and "-- rows N": dbfread joins a
+memo block by block and searches the whole text after each block, which
+takes hours for a memo of tens of megabytes.
 """
 import sys
 
@@ -31,9 +36,19 @@ def value_text(field, value):
     return escape(value.encode('latin-1').rstrip(b' '))
 
 
-def main(paths):
+def count(out, path):
+    table = dbfread.DBF(path, raw=True, load=False)
+    rows = sum(1 for _ in table) + sum(1 for _ in table.deleted)
+    out.write('== %s\n-- rows %d\n' % (path, rows))
+
+
+def main(arguments):
     out = sys.stdout
-    for path in paths:
+    while arguments:
+        path = arguments.pop(0)
+        if path == '--count':
+            count(out, arguments.pop(0))
+            continue
         table = dbfread.DBF(path, encoding='latin-1', load=False)
         out.write('== %s\n' % path)
         for record in table:

@@ -138,18 +138,23 @@ const std::vector<std::string>& RunTables() {
   return tables;
 }
 
-void ExpectReadersAgree(const std::string& dir, bool with_data) {
+void ExpectReadersAgree(const std::string& dir, const std::set<std::string>& count_only) {
   std::map<std::string, TableDump> ours;
-  std::string table_files;
+  std::map<std::string, uint32_t> counted;
+  std::string arguments;
   for (const std::string& table : RunTables()) {
     const std::string file = table + ".dbf";
     const std::string frame = CheckTableFrame(dir + "/" + file);
     EXPECT_EQ(frame, "");
     if (!frame.empty()) continue;
-    if (!with_data && table == "data") continue;
+    if (count_only.contains(table)) {
+      counted[file] = CountRows(dir + "/" + file);
+      arguments += " --count " + file;
+      continue;
+    }
     ours[file] = DumpTable(dir + "/" + file);
     EXPECT_EQ(ours[file].deleted, 0u) << file << ": rows marked for deletion";
-    table_files += " " + file;
+    arguments += " " + file;
   }
   EXPECT_TRUE(FileExists(dir + "/ti.dbt"));
   std::string index_arguments;
@@ -161,19 +166,26 @@ void ExpectReadersAgree(const std::string& dir, bool with_data) {
 
   const std::string scripts = SourceDir() + "/tests/support/";
   const ProcessResult python =
-      Shell("/usr/bin/python3 " + scripts + "dbfread_dump.py" + table_files, dir);
+      Shell("/usr/bin/python3 " + scripts + "dbfread_dump.py" + arguments, dir);
   ASSERT_EQ(python.exit_code, 0) << "dbfread: " << python.err;
   const ProcessResult perl =
-      Shell("perl " + scripts + "xbase_dump.pl" + table_files + index_arguments, dir);
+      Shell("perl " + scripts + "xbase_dump.pl" + arguments + index_arguments, dir);
   ASSERT_EQ(perl.exit_code, 0) << "XBase: " << perl.err;
 
   const Sections from_python = ParseSections(python.out);
   const Sections from_perl = ParseSections(perl.out);
+  auto remark = [](const Sections& sections, const std::string& file) {
+    const auto found = sections.remarks.find(file);
+    return found == sections.remarks.end() ? std::string("(none)") : found->second;
+  };
+  for (const auto& [file, rows] : counted) {
+    EXPECT_EQ(remark(from_python, file), "rows " + std::to_string(rows)) << "dbfread on " << file;
+    EXPECT_EQ(remark(from_perl, file), "rows " + std::to_string(rows)) << "XBase on " << file;
+  }
   for (const auto& [file, dump] : ours) {
     ASSERT_TRUE(from_python.lines.contains(file)) << "dbfread did not list " << file;
     ASSERT_TRUE(from_perl.lines.contains(file)) << "XBase did not list " << file;
-    const auto remark = from_python.remarks.find(file);
-    EXPECT_EQ(remark == from_python.remarks.end() ? "" : remark->second, "deleted 0") << file;
+    EXPECT_EQ(remark(from_python, file), "deleted 0") << file;
     ExpectSameRows("dbfread", file, dump, from_python.lines.at(file), DbfreadAllows);
     ExpectSameRows("XBase", file, dump, from_perl.lines.at(file), XbaseAllows);
   }

@@ -5,6 +5,7 @@
 // the order that the table rows give. Failures are reported through gtest.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,10 @@ const std::vector<std::string>& RunTables();
 
 // The frame of every table (CheckTableFrame), then the two readers over the
 // tables, then the index walks of rpy.ntx, rpy2.ntx and rpys.ntx. One python
-// and one perl process in all. `with_data` false leaves the staging table
-// `data` to the frame check alone (it dominates the readers' time on very
-// large exports).
-void ExpectReadersAgree(const std::string& dir, bool with_data = true);
+// and one perl process in all. The tables named in `count_only` ("data",
+// "ti") are only opened by the readers, which must count the engine's rows:
+// for a staging table of half a gigabyte, or a memo of tens of megabytes,
+// which dbfread takes hours to read.
+void ExpectReadersAgree(const std::string& dir, const std::set<std::string>& count_only = {});
 
 }  // namespace refyears::testing

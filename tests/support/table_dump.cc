@@ -71,8 +71,11 @@ std::string UnescapeValue(std::string_view escaped) {
   return out;
 }
 
-TableDump DumpTable(const std::string& path) {
-  // A failure to open must not end up in a box: it is this dump's failure.
+namespace {
+
+// Opens a table with the engine. A failure to open must not end up in the
+// error handling of the run: it is the dump's failure.
+std::unique_ptr<Table> OpenTable(const std::string& path) {
   ErrorHandler previous = SetErrorHandler([](const Error&) { return Choice::kDefault; });
   std::unique_ptr<Table> table;
   try {
@@ -83,6 +86,15 @@ TableDump DumpTable(const std::string& path) {
   }
   SetErrorHandler(std::move(previous));
   if (!table) throw std::runtime_error("cannot open the table " + path);
+  return table;
+}
+
+}  // namespace
+
+uint32_t CountRows(const std::string& path) { return OpenTable(path)->RecCount(); }
+
+TableDump DumpTable(const std::string& path) {
+  std::unique_ptr<Table> table = OpenTable(path);
 
   TableDump dump;
   const std::vector<FieldDef>& fields = table->fields();

@@ -38,6 +38,10 @@ struct TableDump {
 // naming the file when the table cannot be opened.
 TableDump DumpTable(const std::string& path);
 
+// The number of rows of `path` as the engine opens it (rows marked for
+// deletion included). Throws std::runtime_error when it cannot be opened.
+uint32_t CountRows(const std::string& path);
+
 // The same dump as text: the lines joined with "\n", each ending in "\n".
 std::string DumpTableText(const std::string& path);
 

@@ -2,13 +2,14 @@
 # Dumps tables and walks NTX indexes with Perl XBase, in the line form of
 # table_dump.h.
 #
-#   xbase_dump.pl TABLE.dbf... [--index FILE.ntx TABLE.dbf]...
+#   xbase_dump.pl TABLE.dbf... [--index FILE.ntx TABLE.dbf]... [--count TABLE.dbf]...
 #
 # For each table: a line "== TABLE.dbf", then one line per row, led by the
 # deletion mark (' ' or '*'). For each index: a line "== FILE.ntx", then one
 # line "key record" per entry, in index order. The reader is told not to chop
 # blanks, since it would chop every trailing whitespace byte (CR and LF too);
-# trailing 0x20 bytes are removed here.
+# trailing 0x20 bytes are removed here. A table after --count is only opened,
+# and gives "== TABLE.dbf" and "-- rows N".
 use strict;
 use warnings;
 use XBase;
@@ -62,9 +63,18 @@ sub walk_index {
   $table->close;
 }
 
+sub count_rows {
+  my ($path) = @_;
+  my $table = XBase->new(name => $path) or die "$path: " . XBase->errstr . "\n";
+  print "== $path\n-- rows ", $table->last_record + 1, "\n";
+  $table->close;
+}
+
 while (@ARGV) {
   my $arg = shift @ARGV;
-  if ($arg eq '--index') {
+  if ($arg eq '--count') {
+    count_rows(shift @ARGV);
+  } elsif ($arg eq '--index') {
     walk_index(shift @ARGV, shift @ARGV);
   } else {
     dump_table($arg);
