@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,15 @@ Text SUBSTR(std::string_view s, int64_t start, int64_t count) {
 
 Text TRIM(std::string_view s) {
   size_t end = s.size();
+  // Eight blanks at a time first: a field of the staging table is mostly the
+  // blanks that pad it to 999 characters, and every record is trimmed.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  uint64_t word;
+  while (end >= sizeof word) {
+    std::memcpy(&word, s.data() + end - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+    end -= sizeof word;
+  }
   while (end > 0 && s[end - 1] == kBlank) --end;
   return Text(s.substr(0, end));
 }
