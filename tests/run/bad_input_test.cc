@@ -80,6 +80,26 @@ std::string Repeat(const std::string& s, size_t times) {
 }
 
 // ---------------------------------------------------------------------------
+// The frame check the tests below rely on tells a sound table from one cut
+// short, one with a stray byte and one whose header claims other rows.
+
+TEST(TableFrame, TellsASoundTableFromABrokenOne) {
+  ScratchDir dir;
+  WriteFile(dir.File("scopus.ris"), Sample());
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  const std::string sound = ReadFile(dir.File("cr.dbf"));
+  ASSERT_EQ(testing::CheckTableFrame(dir.File("cr.dbf")), "");
+  std::string more_rows = sound;
+  more_rows[4] = static_cast<char>(more_rows[4] + 1);
+  const std::string broken[] = {sound.substr(0, sound.size() - 1), sound + "\x1A",
+                                sound.substr(0, sound.size() - 1) + " ", more_rows};
+  for (const std::string& bytes : broken) {
+    WriteFile(dir.File("broken.dbf"), bytes);
+    EXPECT_NE(testing::CheckTableFrame(dir.File("broken.dbf")), "") << bytes.size();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Any bytes as the export: the run ends normally and leaves sound tables.
 
 struct BadExport {
