@@ -16,6 +16,7 @@ namespace {
 constexpr int kStagingArea = 1;
 constexpr int kPaperArea = 2;
 constexpr std::string_view kLongLineMarker = "|||";
+constexpr std::string_view kContinuationPointer = "      ";
 
 // The state of the walk.
 struct Walk {
@@ -104,7 +105,15 @@ struct Rule {
   std::string_view text;  // the tag or phrase; case-sensitive
   Action action;
   std::string_view target;
+  size_t value_limit = 0;  // how much of the record value the action can use; 0: all
 };
+
+// The phrase actions take the text after the value's first ":", which lies in
+// the record's own 999 bytes since its phrase does, and keep at most 120
+// characters of it: a few thousand bytes of a long line are all they read.
+// Without the limit every continuation record of a long line of phrases would
+// join the whole rest of the line again.
+constexpr size_t kAfterPhrase = 4096;
 
 constexpr Rule kDispatch[] = {
     {Where::kPointer, "TI", NewPaperRow, ""},
@@ -117,12 +126,12 @@ constexpr Rule kDispatch[] = {
     {Where::kPointer, "EP", SetField, "ep"},
     {Where::kPointer, "PY", SetWithoutSlashes, "py"},
     {Where::kPointer, "DO", SetField, "doi"},
-    {Where::kField, "Cited By (since 1996):", SetCitedBy, "tc"},
+    {Where::kField, "Cited By (since 1996):", SetCitedBy, "tc", kAfterPhrase},
     {Where::kPointer, "UR", SetField, "url"},
-    {Where::kField, "Correspondence Address:", SetAfterColon, "corradr"},
-    {Where::kField, "Funding Details:", SetAfterColon, "funding"},
+    {Where::kField, "Correspondence Address:", SetAfterColon, "corradr", kAfterPhrase},
+    {Where::kField, "Funding Details:", SetAfterColon, "funding", kAfterPhrase},
     {Where::kPointer, "LA", SetField, "la"},
-    {Where::kField, "Export Date:", SetAfterColon, "exp"},
+    {Where::kField, "Export Date:", SetAfterColon, "exp", kAfterPhrase},
     {Where::kPointer, "AU", AuthorRow, ""},
     {Where::kPointer, "AD", AddressRow, ""},
     {Where::kPointer, "KW", KeywordRow, ""},
@@ -147,16 +156,25 @@ const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
 // joined last holds the marker. Then every marker is removed and the cursor
 // returns to the record where the join began. Past the last record a piece
 // reads blank, which ends the join.
-Text RecordValue(StagingCursor& cursor) {
+//
+// The first two records joined may be any records (a line can hold "|||" in
+// its own text); from the third on only continuation records (six blanks in
+// `pointer`) are joined, which are the pieces of one long line. So a run of
+// tag lines that each hold "|||" joins at most three, while a long line is
+// joined whole. A `limit` > 0 ends the join once that many bytes are held.
+Text RecordValue(StagingCursor& cursor, size_t limit) {
   Text value = TRIM(cursor.field());
   if (!Contains(value, kLongLineMarker)) return value;
   const int64_t start = cursor.RecNo();
+  int joined = 0;
   bool continued = true;
-  while (continued) {
+  while (continued && (limit == 0 || value.size() < limit)) {
     cursor.Skip(1);
+    if (joined >= 2 && cursor.pointer() != kContinuationPointer) break;
     const Text piece = TRIM(cursor.field());
     continued = Contains(piece, kLongLineMarker);
     value += piece;
+    ++joined;
   }
   cursor.GoTo(start);
   return STRTRAN(value, kLongLineMarker, "");
@@ -189,7 +207,7 @@ void ParseRecords() {
     // The value is built only for a record that a rule takes: building it
     // leaves the cursor where it was, so nothing else depends on it.
     if (const Rule* rule = FirstRuleFor(cursor.pointer(), cursor.field())) {
-      const Text value = RecordValue(cursor);
+      const Text value = RecordValue(cursor, rule->value_limit);
       rule->action(walk, value, rule->target);
     }
     DBSELECTAREA(kStagingArea);
