@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,8 @@ const BadExport kBadExports[] = {
      [] { return std::string("TY  - JOUR\nTI  - x\nN1  - References: A, (1) x\nB, (9999) y\nC, (-5) z"); }},
 };
 
+void PrintTo(const BadExport& e, std::ostream* os) { *os << e.name; }
+
 class AnyExport : public ::testing::TestWithParam<BadExport> {};
 
 TEST_P(AnyExport, EndsWithExitCodeZeroAndSoundTables) {
@@ -179,11 +182,9 @@ TEST(BadInput, AHundredThousandPapersWithoutReferences) {
 
 // A line cut into tens of thousands of pieces, each holding a phrase of the
 // dispatch table, so that every piece is dispatched on its own: the run must
-// stay linear in the length of the line.
-// DISABLED: the record value of each piece is joined with all the pieces
-// after it (RecordValue in src/import/record_parser.cc), which is quadratic:
-// about 25 s for 10 MB in a release build, and minutes for this 20 MB line.
-TEST(BadInput, DISABLED_ALongLineOfPhrasesIsReadInLinearTime) {
+// stay linear in the length of the line (joining each piece with all the
+// pieces after it took about 25 s for 10 MB, and minutes for this 20 MB).
+TEST(BadInput, ALongLineOfPhrasesIsReadInLinearTime) {
   ScratchDir dir;
   WriteFile(dir.File("scopus.ris"),
             "TY  - JOUR\nTI  - x\nN1  - " + Repeat("Export Date: 1 May; ", 1'000'000));
@@ -280,6 +281,8 @@ const FullDisk kFullDisks[] = {
     {"ResultTable", WidestYears, "\r9999", 200'000, "median.dbf",
      "Error DBFNTX/1011  Write error: median.dbf", {"rpys2.dbf", "rpy2.ntx", "rpys.dbf"}},
 };
+
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.file; }
 
 class WriteFailure : public ::testing::TestWithParam<FullDisk> {};
 

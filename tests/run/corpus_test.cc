@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ std::string TestName(const ::testing::TestParamInfo<Export>& info) {
   }
   return name;
 }
+
+void PrintTo(const Export& e, std::ostream* os) { *os << e.file << " keys '" << e.keys << "'"; }
 
 class CorpusRun : public ::testing::TestWithParam<Export> {};
 
