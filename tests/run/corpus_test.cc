@@ -48,7 +48,9 @@ std::string TestName(const ::testing::TestParamInfo<Export>& info) {
   return name;
 }
 
-void PrintTo(const Export& e, std::ostream* os) { *os << e.file << " keys '" << e.keys << "'"; }
+void PrintTo(const Export& e, std::ostream* os) {
+  *os << e.file << " keys '" << testing::Printable(e.keys) << "'";
+}
 
 class CorpusRun : public ::testing::TestWithParam<Export> {};
 
