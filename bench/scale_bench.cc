@@ -7,13 +7,15 @@
 // before are written out (sync) ahead of each timed part, so that neither
 // pays for the other's writes.
 //
-//   scale_bench [--refyears PATH] [--repeat N] [--keep] [PAPERS...]
+//   scale_bench [--refyears PATH] [--repeat N] [--sync] [--keep] [PAPERS...]
 //
 // Run in a scratch folder: it writes one folder per size there and removes it
 // before the next (--keep leaves the last one). refyears is looked for next to
 // the benchmark unless --refyears names it. Each size is run N times (3 by
 // default), each run in a folder holding only the export, and each followed
-// by its copy; the table gives the medians. Prints a Markdown table.
+// by its copy; the table gives the medians. With --sync both timings include
+// getting the bytes onto the disk: sync after the run, fsync of the copy.
+// Prints a Markdown table.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -194,7 +196,8 @@ struct RunResult {
   long peak_kib = 0;  // ru_maxrss of the child
 };
 
-RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std::string& keys) {
+RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std::string& keys,
+                     bool to_disk) {
   int in[2];
   if (pipe(in) != 0) Die("pipe failed");
   const auto start = std::chrono::steady_clock::now();
@@ -218,6 +221,7 @@ RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) Die("wait failed");
+  if (to_disk) sync();
   RunResult result;
   result.seconds = Seconds(start);
   result.peak_kib = usage.ru_maxrss;
@@ -237,8 +241,9 @@ uint64_t BytesLeft(const fs::path& dir) {
   return bytes;
 }
 
-// Writes `bytes` bytes to a new file in 1 MiB sequential writes, no fsync.
-double PlainCopy(const fs::path& file, uint64_t bytes) {
+// Writes `bytes` bytes to a new file in 1 MiB sequential writes, with an
+// fsync at the end when `to_disk`.
+double PlainCopy(const fs::path& file, uint64_t bytes, bool to_disk) {
   std::vector<char> buffer(1 << 20, 'x');
   const auto start = std::chrono::steady_clock::now();
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -248,6 +253,7 @@ double PlainCopy(const fs::path& file, uint64_t bytes) {
     if (write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Die("copy write failed");
     left -= n;
   }
+  if (to_disk && fsync(fd) != 0) Die("fsync failed");
   close(fd);
   const double seconds = Seconds(start);
   fs::remove(file);
@@ -284,6 +290,7 @@ int main(int argc, char** argv) {
   std::string refyears = (fs::path(argv[0]).parent_path() / "refyears").string();
   bool keep = false;
   int repeat = 3;
+  bool to_disk = false;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -291,6 +298,8 @@ int main(int argc, char** argv) {
       refyears = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--sync") {
+      to_disk = true;
     } else if (arg == "--keep") {
       keep = true;
     } else {
@@ -301,8 +310,8 @@ int main(int argc, char** argv) {
   if (access(refyears.c_str(), X_OK) != 0) Die("no refyears at " + refyears);
   refyears = fs::absolute(refyears).string();
 
-  std::printf("scale_bench: %s, keys \"\\r\" (initial year 0000, last year the current one)\n\n",
-              refyears.c_str());
+  std::printf("scale_bench: %s, keys \"\\r\" (years 0 to the current one), %s\n\n",
+              refyears.c_str(), to_disk ? "onto the disk (sync, fsync)" : "without fsync");
   std::printf("| Papers | Export | Written | Run | Copy | Run / copy | Per paper | Peak memory |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (int papers : sizes) {
@@ -323,12 +332,12 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeat; ++r) {
       RemoveOutputs(dir);
       sync();
-      const RunResult run = RunProgram(refyears, dir, "\r");
+      const RunResult run = RunProgram(refyears, dir, "\r", to_disk);
       written = BytesLeft(dir);
       peak_kib = std::max(peak_kib, run.peak_kib);
       sync();
       runs.push_back(run.seconds);
-      copies.push_back(PlainCopy(dir / "plain-copy.bin", written));
+      copies.push_back(PlainCopy(dir / "plain-copy.bin", written, to_disk));
     }
     const double run = Median(runs), copy = Median(copies);
     std::printf("| %d | %s | %s | %.2f s | %.2f s | %.2f | %.1f µs | %.1f MiB |\n", papers,
