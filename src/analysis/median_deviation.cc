@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "storage/error.h"
 #include "storage/number.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 
 void MedianDeviation() {
+  CallLevel level("MedianDeviation", __LINE__);
   // The five counts of the current window, sorted in place in each pass.
   std::array<Number, 5> AMEDIAN{};
 

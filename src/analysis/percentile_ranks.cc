@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "storage/error.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 
 void RangeAndRanks(Number BYEAR, Number EYEAR) {
+  CallLevel level("RangeAndRanks", __LINE__);
   DBSELECTAREA(1);
 
   // Range filter: both ends are kept; the comparisons are numeric.

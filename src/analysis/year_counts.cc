@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "storage/error.h"
 #include "storage/layouts.h"
 #include "storage/ntx.h"
 #include "storage/number.h"
@@ -57,6 +58,7 @@ void CountByRecords() {
 }  // namespace
 
 void CountYears() {
+  CallLevel level("CountYears", __LINE__);
   // Step 1: `cr` in area 1, ordered by year.
   DBSELECTAREA(1);
   DBUSEAREA("cr");

@@ -9,6 +9,7 @@
 #include "console/form.h"
 #include "console/output.h"
 #include "console/terminal.h"
+#include "storage/error.h"
 #include "storage/text.h"
 
 namespace refyears {
@@ -55,6 +56,7 @@ void ChooseConsole() {
 }  // namespace
 
 YearRange YearRangeDialogue() {
+  CallLevel level("YearRangeDialogue", __LINE__);
   SetConsole(true);
   ChooseConsole();
   ClearScreen();

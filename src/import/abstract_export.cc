@@ -15,7 +15,9 @@ namespace {
 
 constexpr char kLinesFile[] = "temp.txt";
 constexpr char kAbstractFile[] = "abstract.txt";
-constexpr int64_t kBlockSize = 512;
+// "abstract.txt" is "temp.txt" without its first two bytes, so the copy can
+// go in blocks of any size: large ones cost few system calls.
+constexpr int64_t kBlockSize = 1 << 20;
 // The CR LF with which the first line of "temp.txt" begins.
 constexpr int64_t kLeadingLineBreak = 2;
 
@@ -66,6 +68,7 @@ void WriteAll(FileHandle h, std::string_view bytes) {
 }  // namespace
 
 void ExportAbstracts() {
+  CallLevel level("ExportAbstracts", __LINE__);
   SetConsole(false);
   DBCLOSEALL();
   DBSELECTAREA(1);

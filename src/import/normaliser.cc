@@ -264,6 +264,7 @@ size_t TrimmedLength(const char* text, size_t length) {
 }  // namespace
 
 void NormaliseExport() {
+  CallLevel level("NormaliseExport", __LINE__);
   ExportReader input;
   const bool exists = input.Open();
   CleanedWriter output;

@@ -7,6 +7,7 @@
 #include "import/author_address_keyword.h"
 #include "import/references.h"
 #include "import/staging_cursor.h"
+#include "storage/error.h"
 #include "storage/text.h"
 #include "storage/workareas.h"
 
@@ -192,6 +193,7 @@ Text FirstType(std::string_view field) {
 }  // namespace
 
 void ParseRecords() {
+  CallLevel level("ParseRecords", __LINE__);
   DBSELECTAREA(kStagingArea);
   DBGOTOP();  // an empty area is the engine's "Workarea not in use"
   Table* staging = CurrentTable();

@@ -45,7 +45,7 @@ void WriteToStandardError(const std::string& text) {
 }  // namespace
 
 void MAIN(int /*argc*/, char** /*argv*/) {
-  CallLevel level("MAIN", 1);
+  CallLevel level("MAIN", __LINE__);
   SCOPUS();
   Reset();
   CountYears();

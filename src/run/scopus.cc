@@ -13,7 +13,7 @@
 namespace refyears {
 
 void SCOPUS() {
-  CallLevel level("SCOPUS", 1);
+  CallLevel level("SCOPUS", __LINE__);
   SetConsole(false);
   NormaliseExport();
   SetConsole(true);

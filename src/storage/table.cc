@@ -19,16 +19,22 @@ namespace {
 
 constexpr size_t kWindowBytes = 1 << 20;
 
+char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string Upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = UpperByte(c);
   return out;
 }
 
+// Field names match without regard to case; compared byte by byte, since a
+// field is looked up by name on every read and write.
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Upper(a) == Upper(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperByte(a[i]) != UpperByte(b[i])) return false;
+  }
+  return true;
 }
 
 std::string MemoPath(const std::string& table_path) {
