@@ -175,14 +175,12 @@ TEST_F(TableTest, CharacterFieldsAreCutOrPadded) {
   EXPECT_EQ(FieldText("NR"), "n1       ");  // names match without regard to case
 }
 
-TEST_F(TableTest, AtTheEndReadsAreBlankAndWritesStoreNothing) {
+// The blank reads at the end are shown with the moves.
+TEST_F(TableTest, AtTheEndWritesStoreNothing) {
   DBSELECTAREA(6);
   DefineTable("cr", CrLayout(), StructureStart::kRecreate);
   DBGOTOP();
-  EXPECT_TRUE(EOF_());
-  EXPECT_EQ(RECNO(), 1);
-  EXPECT_EQ(FieldNumber("rpy"), Number(0));
-  EXPECT_EQ(FieldText("nr"), std::string(9, ' '));
+  ASSERT_TRUE(EOF_());
   FieldPut("nr", "n1");
   DBCLOSEALL();
   EXPECT_EQ(ReadFile("cr.dbf").size(), 162u + 1);
