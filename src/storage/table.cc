@@ -154,6 +154,9 @@ std::unique_ptr<Table> Table::Open(const std::string& path) {
   }
 
   auto table = Make(path, std::move(fields), std::move(file));
+  // Records start where the header says, should another writer have left
+  // room after the field list.
+  if (header_length > table->header_length_) table->header_length_ = header_length;
   // A header that claims more rows than the file holds is trusted only as far
   // as the file goes.
   const uint64_t size = table->file_->Size();
