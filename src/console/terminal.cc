@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,14 @@ bool TerminalKnown() {
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return false;
   del_curterm(cur_term);
   return true;
+}
+
+// A run ended by a signal while the screen is up gives the terminal back
+// first, so the shell is not left in raw mode.
+void ReleaseScreenAndEnd(int signal_number) {
+  endwin();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 // The screen library's state for the whole run: one setup (newterm) and one
@@ -59,6 +68,7 @@ class Curses {
         return false;
       }
       Configure();
+      for (int signal_number : {SIGTERM, SIGHUP}) std::signal(signal_number, ReleaseScreenAndEnd);
     } else {
       reset_prog_mode();
       clearok(curscr, TRUE);
