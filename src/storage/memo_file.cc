@@ -9,6 +9,7 @@ namespace refyears {
 namespace {
 
 constexpr size_t kFlushBytes = 1 << 20;
+constexpr size_t kReadAheadBytes = 1 << 20;
 constexpr char kMark[] = "Harbour";
 
 }  // namespace
@@ -44,6 +45,7 @@ MemoFile::~MemoFile() {
 }
 
 uint32_t MemoFile::Write(std::string_view text) {
+  cache_.clear();  // what was read ahead may no longer be what the file holds
   const uint32_t block = next_free_;
   const uint64_t start = static_cast<uint64_t>(block) * kBlockSize;
   // The bytes between the end of the previous memo and this block read as 0.
@@ -59,19 +61,28 @@ uint32_t MemoFile::Write(std::string_view text) {
 
 std::string MemoFile::Read(uint32_t block) {
   Flush();
-  std::string text;
-  char chunk[4096];
+  // Memo texts are mostly read in block order, one after the other: a large
+  // read-ahead serves many of them with one system call.
   uint64_t offset = static_cast<uint64_t>(block) * kBlockSize;
+  std::string text;
   for (;;) {
-    size_t got = file_->ReadAt(offset, chunk, sizeof chunk);
-    const void* end = std::memchr(chunk, 0x1A, got);
+    if (offset < cache_offset_ || offset >= cache_offset_ + cache_.size()) {
+      cache_.resize(kReadAheadBytes);
+      cache_.resize(file_->ReadAt(offset, cache_.data(), cache_.size()));
+      cache_offset_ = offset;
+      if (cache_.empty()) return text;
+    }
+    const size_t at = static_cast<size_t>(offset - cache_offset_);
+    const char* begin = cache_.data() + at;
+    const size_t available = cache_.size() - at;
+    const void* end = std::memchr(begin, 0x1A, available);
     if (end != nullptr) {
-      text.append(chunk, static_cast<const char*>(end) - chunk);
+      text.append(begin, static_cast<const char*>(end) - begin);
       return text;
     }
-    text.append(chunk, got);
-    if (got < sizeof chunk) return text;
-    offset += got;
+    text.append(begin, available);
+    if (cache_.size() < kReadAheadBytes) return text;  // the file ends without a mark
+    offset += available;
   }
 }
 

@@ -50,6 +50,8 @@ class MemoFile {
   bool changed_ = false;
   std::string pending_;         // bytes not yet written, starting at pending_offset_
   uint64_t pending_offset_ = 0;
+  std::string cache_;           // bytes read ahead, starting at cache_offset_
+  uint64_t cache_offset_ = 0;
 };
 
 }  // namespace refyears
