@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lock_holder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -91,9 +92,9 @@ TEST(Run, EveryTableOpensInTheIndependentReaders) {
 TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
   ScratchDir dir;
   testing::WriteFile("data.dbf", "held");
-  ASSERT_EQ(system("setsid flock data.dbf sleep 20 </dev/null >/dev/null 2>&1 & echo $! > holder.pid; sleep 0.5"), 0);
+  testing::LockHolder holder("data.dbf", testing::LockHolder::Kind::kFlock);
+  ASSERT_TRUE(holder.held());
   auto run = RunRefyears(dir.path(), "Q");
-  system("kill -- -$(cat holder.pid) 2>/dev/null");
 
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("Error DBFNTX/1004  Create error: data.dbf"), std::string::npos) << run.out;
@@ -111,9 +112,9 @@ TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
 TEST(Run, TheEndOfInputAnswersTheErrorBoxWithQuit) {
   ScratchDir dir;
   testing::WriteFile("data.dbf", "held");
-  ASSERT_EQ(system("setsid flock data.dbf sleep 20 </dev/null >/dev/null 2>&1 & echo $! > holder.pid; sleep 0.5"), 0);
+  testing::LockHolder holder("data.dbf", testing::LockHolder::Kind::kFlock);
+  ASSERT_TRUE(holder.held());
   auto run = RunRefyears(dir.path(), "");
-  system("kill -- -$(cat holder.pid) 2>/dev/null");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("Create error: data.dbf"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "storage/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
+#include "support/lock_holder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -291,15 +293,11 @@ TEST_F(TableTest, ManyRowsSurviveWindowMovesBothWays) {
 
 TEST_F(TableTest, AFileHeldByAnotherProgramCannotBeCreated) {
   // Each kind of lock on its own: flock(2), then a process-associated fcntl lock.
-  for (const char* holder : {"flock data.dbf sleep 30",
-                             "/usr/bin/python3 -c \"import fcntl,time;f=open('data.dbf','a');"
-                             "fcntl.lockf(f,fcntl.LOCK_EX);print('held',flush=True);"
-                             "time.sleep(30)\""}) {
-    SCOPED_TRACE(holder);
+  for (auto kind : {testing::LockHolder::Kind::kFlock, testing::LockHolder::Kind::kFcntl}) {
+    SCOPED_TRACE(kind == testing::LockHolder::Kind::kFlock ? "flock" : "fcntl");
     testing::WriteFile("data.dbf", "old");
-    std::string command = "setsid " + std::string(holder) + " </dev/null >holder.out 2>&1 & echo $! > holder.pid";
-    ASSERT_EQ(system(command.c_str()), 0);
-    usleep(500 * 1000);  // until the holder has its lock
+    testing::LockHolder holder("data.dbf", kind);
+    ASSERT_TRUE(holder.held());
 
     ErrorRecorder recorder(Choice::kDefault);
     DBSELECTAREA(1);
@@ -311,7 +309,6 @@ TEST_F(TableTest, AFileHeldByAnotherProgramCannotBeCreated) {
     EXPECT_TRUE(recorder.errors[0].can_retry);
     EXPECT_TRUE(recorder.errors[0].can_default);
     EXPECT_EQ(ReadFile("data.dbf"), "old");  // never emptied while held
-    system("kill -- -$(cat holder.pid) 2>/dev/null; sleep 0.2");
   }
 }
 
@@ -338,17 +335,19 @@ TEST_F(TableTest, AnOperationOnAnEmptyAreaEndsTheRunWithQuit) {
 
 TEST_F(TableTest, RetryRepeatsTheCreation) {
   testing::WriteFile("data.dbf", "old");
-  ASSERT_EQ(system("flock data.dbf sleep 1 </dev/null >/dev/null 2>&1 & sleep 0.3"), 0);
+  auto holder = std::make_unique<testing::LockHolder>("data.dbf",
+                                                      testing::LockHolder::Kind::kFlock);
+  ASSERT_TRUE(holder->held());
   int asked = 0;
   ErrorHandler previous = SetErrorHandler([&](const Error&) {
     ++asked;
-    usleep(300 * 1000);
+    holder.reset();  // the other program lets go while the box is shown
     return Choice::kRetry;
   });
   DBSELECTAREA(1);
   DBCREATE("data");
   SetErrorHandler(previous);
-  EXPECT_GE(asked, 1);
+  EXPECT_EQ(asked, 1);
   ASSERT_NE(CurrentTable(), nullptr);
   DBCLOSEALL();
   EXPECT_EQ(ReadFile("data.dbf").size(), 162u + 1);
