@@ -89,34 +89,29 @@ TEST(Run, EveryTableOpensInTheIndependentReaders) {
   EXPECT_EQ(widths.out, "POINTER:C6,FIELD:C999");
 }
 
+// Quit typed in the box, or the end of input, which answers the box the same.
 TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
-  ScratchDir dir;
-  testing::WriteFile("data.dbf", "held");
-  testing::LockHolder holder("data.dbf", testing::LockHolder::Kind::kFlock);
-  ASSERT_TRUE(holder.held());
-  auto run = RunRefyears(dir.path(), "Q");
+  for (const char* answer : {"Q", ""}) {
+    SCOPED_TRACE(testing::Printable(answer));
+    ScratchDir dir;
+    testing::WriteFile("data.dbf", "held");
+    testing::LockHolder holder("data.dbf", testing::LockHolder::Kind::kFlock);
+    ASSERT_TRUE(holder.held());
+    auto run = RunRefyears(dir.path(), answer);
 
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.out.find("Error DBFNTX/1004  Create error: data.dbf"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("(DOS Error 32)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Quit"), std::string::npos);
-  EXPECT_NE(run.out.find("Retry"), std::string::npos);
-  EXPECT_NE(run.out.find("Default"), std::string::npos);
-  EXPECT_EQ(run.err.rfind("\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)", 0), 0u)
-      << testing::Printable(run.err);
-  EXPECT_NE(run.err.find("\r\nCalled from SCOPUS("), std::string::npos);
-  EXPECT_NE(run.err.find("\r\nCalled from MAIN("), std::string::npos);
-  EXPECT_EQ(ReadFile("data.dbf"), "held");
-}
-
-TEST(Run, TheEndOfInputAnswersTheErrorBoxWithQuit) {
-  ScratchDir dir;
-  testing::WriteFile("data.dbf", "held");
-  testing::LockHolder holder("data.dbf", testing::LockHolder::Kind::kFlock);
-  ASSERT_TRUE(holder.held());
-  auto run = RunRefyears(dir.path(), "");
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("Create error: data.dbf"), std::string::npos);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.out.find("Error DBFNTX/1004  Create error: data.dbf"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("(DOS Error 32)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Quit"), std::string::npos);
+    EXPECT_NE(run.out.find("Retry"), std::string::npos);
+    EXPECT_NE(run.out.find("Default"), std::string::npos);
+    EXPECT_EQ(run.err.rfind("\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)", 0), 0u)
+        << testing::Printable(run.err);
+    EXPECT_NE(run.err.find("\r\nCalled from SCOPUS("), std::string::npos);
+    EXPECT_NE(run.err.find("\r\nCalled from MAIN("), std::string::npos);
+    EXPECT_EQ(ReadFile("data.dbf"), "held");
+  }
 }
 
 }  // namespace
