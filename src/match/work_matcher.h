@@ -1,0 +1,58 @@
+// Groups the reference texts of one cited year into cited works.
+//
+// The report hands over the distinct texts of one cited year (as stored in
+// cr, trailing blanks trimmed) with the number of cr rows carrying each; the
+// matcher says which work each text belongs to and which rule joined it.
+// Every rule works within one cited year, so memory is bounded by the largest
+// year.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace refyears::match {
+
+enum class Mode {
+  kNone,      // every distinct stored text is a work of its own
+  kExact,     // texts equal after folding case, blanks, punctuation, diacritics
+  kVariants,  // kExact, then the variant rules (DOI, author/year/volume/page, title words)
+};
+
+struct ReferenceText {
+  std::string text;   // as stored in cr, trailing blanks trimmed
+  std::uint64_t ncr = 0;  // cr rows carrying this text
+};
+
+struct Membership {
+  std::size_t work = 0;   // 0 .. works-1 within the year, numbered by each work's first text
+  std::string rule;       // "exact" for the first text of its work, else the rule that joined it
+};
+
+// Pairs of texts the user decided on: joined as one work, or kept apart.
+// Applied on top of the rules.
+class Decisions {
+ public:
+  void Join(std::string a, std::string b);
+  void KeepApart(std::string a, std::string b);
+  bool empty() const { return joins_.empty() && aparts_.empty(); }
+  const std::vector<std::pair<std::string, std::string>>& joins() const { return joins_; }
+  const std::vector<std::pair<std::string, std::string>>& aparts() const { return aparts_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> joins_;
+  std::vector<std::pair<std::string, std::string>> aparts_;
+};
+
+// The text folded for the exact rule: case, blanks, punctuation and
+// diacritics removed or folded.
+std::string FoldText(std::string_view text);
+
+// One membership per text, in the order given; deterministic for the same
+// texts in the same order.
+std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode mode,
+                                  const Decisions& decisions = {});
+
+}  // namespace refyears::match
