@@ -12,6 +12,11 @@ void Decisions::KeepApart(std::string a, std::string b) {
   aparts_.emplace_back(std::move(a), std::move(b));
 }
 
+bool LoadDecisions(const std::string& path, Decisions*, std::string* error) {
+  *error = path + ": user decisions are not read yet";
+  return false;
+}
+
 std::string FoldText(std::string_view text) {
   std::string folded;
   for (unsigned char c : text) {

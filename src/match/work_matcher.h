@@ -46,6 +46,11 @@ class Decisions {
   std::vector<std::pair<std::string, std::string>> aparts_;
 };
 
+// Reads a file of user decisions (one pair of texts a line, to be joined or
+// kept apart). False with a message naming the file, the line and the cause
+// when it cannot be read or a line is malformed.
+bool LoadDecisions(const std::string& path, Decisions* decisions, std::string* error);
+
 // The text folded for the exact rule: case, blanks, punctuation and
 // diacritics removed or folded.
 std::string FoldText(std::string_view text);
