@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 #include "storage/coding.h"
 #include "storage/dbf_format.h"
+#include "storage/entry_sort.h"
 #include "storage/error.h"
 #include "storage/locked_file.h"
 #include "storage/memo_file.h"
@@ -245,8 +247,8 @@ void Table::WriteHeader() {
 
 void Table::WriteEnd() {
   WriteHeader();
-  const uint64_t end = static_cast<uint64_t>(header_length_) +
-                       static_cast<uint64_t>(count_) * record_length_;
+  const uint64_t end =
+      static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(count_) * record_length_;
   file_->WriteAt(end, &dbf::kEndMark, 1);
   file_->Truncate(end + 1);
 }
@@ -270,10 +272,9 @@ char* Table::Row(uint32_t recno) const {
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
     window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
     const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
-    const size_t got = file_->ReadAt(
-        static_cast<uint64_t>(header_length_) +
-            static_cast<uint64_t>(window_first_ - 1) * record_length_,
-        window_.data(), bytes);
+    const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +
+                                         static_cast<uint64_t>(window_first_ - 1) * record_length_,
+                                     window_.data(), bytes);
     // Records missing from a damaged file read as blank rows.
     if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
   }
@@ -395,9 +396,9 @@ void Table::Append() {
   LeaveRow();
   if (count_ == std::numeric_limits<uint32_t>::max() - 1) return;
   const uint32_t recno = count_ + 1;
-  const bool extends_window =
-      window_count_ < window_capacity_ && window_first_ + window_count_ == recno &&
-      (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
+  const bool extends_window = window_count_ < window_capacity_ &&
+                              window_first_ + window_count_ == recno &&
+                              (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
   if (!extends_window) {
     Flush();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
@@ -541,8 +542,8 @@ void Table::CreateIndex(const std::string& index_path, const std::string& expres
   if (negated) name.remove_prefix(1);
   const int field = FieldIndex(name);
   if (field < 0 || fields_[static_cast<size_t>(field)].type != FieldType::kNumeric) {
-    RaiseError(Error{Severity::kError, "DBFNTX", 1007, "Invalid key", index_path, "", 0, false,
-                     true});
+    RaiseError(
+        Error{Severity::kError, "DBFNTX", 1007, "Invalid key", index_path, "", 0, false, true});
     return;
   }
   index_expression_ = expression;
@@ -561,23 +562,23 @@ void Table::BuildIndex(const std::string& index_path) {
   index_.reset();
   const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
   // Keys as scaled whole numbers, sorted with their record numbers, so that
-  // equal keys keep their record order. Keys and numbers pack into one word.
-  std::vector<uint64_t> entries;
-  entries.reserve(count_);
+  // equal keys keep their record order. Keys and numbers pack into one word;
+  // the sorter keeps a bounded number of them in memory.
+  EntrySorter entries(std::filesystem::path(index_path).parent_path().string());
   int64_t scale = 1;
   for (int i = 0; i < f.decimals; ++i) scale *= 10;
   for (uint32_t r = 1; r <= count_; ++r) {
     std::string_view raw(Row(r) + offsets_[static_cast<size_t>(index_field_)],
                          static_cast<size_t>(f.width));
     Number value = ParseNumeric(raw, f.decimals);
-    int64_t scaled = value.is_whole() ? value.whole() * scale
-                                      : static_cast<int64_t>(value.value() * scale +
-                                                             (value.value() < 0 ? -0.5 : 0.5));
+    int64_t scaled =
+        value.is_whole()
+            ? value.whole() * scale
+            : static_cast<int64_t>(value.value() * scale + (value.value() < 0 ? -0.5 : 0.5));
     if (index_negated_) scaled = -scaled;
     scaled = std::clamp<int64_t>(scaled, -(int64_t{1} << 31), (int64_t{1} << 31) - 1);
-    entries.push_back((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
+    entries.Add((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
   }
-  std::sort(entries.begin(), entries.end());
 
   for (;;) {
     NtxIndex::Builder builder;
@@ -585,15 +586,19 @@ void Table::BuildIndex(const std::string& index_path) {
       if (RaiseError(CreateError(index_path, 1006, errno, true)) == Choice::kRetry) continue;
       return;  // Default: the table goes on without an index
     }
-    for (uint64_t e : entries) {
+    const bool read_back = entries.ForEach([&](uint64_t e) {
       const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
-      const Number value = f.decimals == 0
-                               ? Number(scaled)
-                               : Number::Fraction(static_cast<double>(scaled) / scale);
+      const Number value =
+          f.decimals == 0 ? Number(scaled) : Number::Fraction(static_cast<double>(scaled) / scale);
       builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
                   static_cast<uint32_t>(e & 0xFFFFFFFFu));
-    }
+    });
+    const int read_error = errno;
     index_ = builder.Finish();
+    if (!read_back) {
+      index_.reset();  // cut short: reported as a failed write of the index
+      errno = read_error;
+    }
     if (index_) return;
     if (RaiseError(WriteError(index_path, 1011, errno)) != Choice::kRetry) return;
   }

@@ -1,0 +1,159 @@
+#include "storage/entry_sort.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <queue>
+#include <utility>
+
+namespace refyears {
+namespace {
+
+// An unnamed file in `dir`, or in the temporary folder; -1 when neither works.
+int OpenScratch(const std::string& dir) {
+  int fd;
+  do {
+    fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return fd;
+  if (FILE* file = std::tmpfile()) {
+    fd = dup(fileno(file));
+    std::fclose(file);
+    return fd;
+  }
+  return -1;
+}
+
+bool WriteAt(int fd, const char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool ReadAt(int fd, char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // the scratch file is shorter than what was written to it
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+EntrySorter::EntrySorter(std::string scratch_dir, size_t run_entries)
+    : scratch_dir_(std::move(scratch_dir)), run_entries_(std::max<size_t>(run_entries, 1)) {}
+
+EntrySorter::~EntrySorter() {
+  if (scratch_ >= 0) close(scratch_);
+}
+
+void EntrySorter::Add(uint64_t entry) {
+  sorted_ = false;
+  pending_.push_back(entry);
+  if (pending_.size() >= run_entries_ && !scratch_failed_ && !SpillRun()) {
+    // No scratch space: the entries are sorted in memory as a whole instead.
+    scratch_failed_ = true;
+  }
+}
+
+bool EntrySorter::SpillRun() {
+  if (scratch_ < 0) {
+    scratch_ = OpenScratch(scratch_dir_);
+    if (scratch_ < 0) return false;
+  }
+  std::sort(pending_.begin(), pending_.end());
+  const size_t bytes = pending_.size() * sizeof(uint64_t);
+  if (!WriteAt(scratch_, reinterpret_cast<const char*>(pending_.data()), bytes, scratch_size_)) {
+    return false;
+  }
+  runs_.push_back(Run{scratch_size_, pending_.size()});
+  scratch_size_ += bytes;
+  pending_.clear();
+  return true;
+}
+
+bool EntrySorter::ForEach(const std::function<void(uint64_t)>& visit) {
+  if (!sorted_) {
+    std::sort(pending_.begin(), pending_.end());
+    sorted_ = true;
+  }
+  if (runs_.empty()) {
+    for (uint64_t entry : pending_) visit(entry);
+    return true;
+  }
+  return Merge(visit);
+}
+
+// The runs on file and the one still in memory, merged through a heap.
+bool EntrySorter::Merge(const std::function<void(uint64_t)>& visit) {
+  struct Source {
+    std::vector<uint64_t> buffer;
+    size_t position = 0;
+    uint64_t next_offset = 0;  // in the scratch file
+    uint64_t left_on_file = 0;
+  };
+  const size_t sources_count = runs_.size() + 1;
+  // About 4 MiB of buffers in all, at least 4 KiB each.
+  const size_t buffer_entries =
+      std::clamp<size_t>((size_t{4} << 20) / sizeof(uint64_t) / sources_count, 512, 65536);
+  std::vector<Source> sources(sources_count);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    sources[i].next_offset = runs_[i].offset;
+    sources[i].left_on_file = runs_[i].count;
+  }
+  auto refill = [&](Source& source) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(source.left_on_file, buffer_entries));
+    source.buffer.resize(n);
+    source.position = 0;
+    if (n == 0) return true;
+    if (!ReadAt(scratch_, reinterpret_cast<char*>(source.buffer.data()), n * sizeof(uint64_t),
+                source.next_offset)) {
+      return false;
+    }
+    source.next_offset += n * sizeof(uint64_t);
+    source.left_on_file -= n;
+    return true;
+  };
+  using Head = std::pair<uint64_t, size_t>;  // entry, source
+  std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    if (!refill(sources[i])) return false;
+    if (!sources[i].buffer.empty()) heads.emplace(sources[i].buffer[0], i);
+  }
+  // The last run is the one still in memory, read in place.
+  const size_t in_memory = runs_.size();
+  if (!pending_.empty()) heads.emplace(pending_[0], in_memory);
+  while (!heads.empty()) {
+    const auto [entry, i] = heads.top();
+    heads.pop();
+    visit(entry);
+    Source& source = sources[i];
+    ++source.position;
+    if (i == in_memory) {
+      if (source.position < pending_.size()) heads.emplace(pending_[source.position], i);
+      continue;
+    }
+    if (source.position == source.buffer.size() && !refill(source)) return false;
+    if (source.position < source.buffer.size()) heads.emplace(source.buffer[source.position], i);
+  }
+  return true;
+}
+
+}  // namespace refyears
