@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "import/author_address_keyword.h"
@@ -141,10 +142,44 @@ constexpr Rule kDispatch[] = {
     {Where::kPointer, "AB", SetField, "abs"},
 };
 static_assert(std::size(kDispatch) == 22);
+static_assert(std::size(kDispatch) <= 32, "the phrases found are bits of one word");
+
+constexpr bool EveryPhraseEndsInAColon() {
+  for (const Rule& rule : kDispatch) {
+    if (rule.where == Where::kField && (rule.text.empty() || rule.text.back() != ':')) return false;
+  }
+  return true;
+}
+static_assert(EveryPhraseEndsInAColon(), "the phrase scan looks only before each ':'");
+
+// The phrases of the table that `field` holds, as bits by rule position, found
+// in one scan: every phrase ends in ':', so each ':' of the field is the only
+// place where one can end. Blanks after the last other byte hold no ':' and
+// are not scanned.
+uint32_t PhrasesIn(std::string_view field) {
+  field = TrimmedEnd(field);
+  uint32_t found = 0;
+  for (size_t colon = field.find(':'); colon != std::string_view::npos;
+       colon = field.find(':', colon + 1)) {
+    const std::string_view before = field.substr(0, colon + 1);
+    for (size_t i = 0; i < std::size(kDispatch); ++i) {
+      const Rule& rule = kDispatch[i];
+      if (rule.where == Where::kField && before.ends_with(rule.text)) found |= uint32_t{1} << i;
+    }
+  }
+  return found;
+}
 
 const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
-  for (const Rule& rule : kDispatch) {
-    if (Contains(rule.where == Where::kPointer ? pointer : field, rule.text)) return &rule;
+  std::optional<uint32_t> phrases;  // scanned when the first phrase test is reached
+  for (size_t i = 0; i < std::size(kDispatch); ++i) {
+    const Rule& rule = kDispatch[i];
+    if (rule.where == Where::kPointer) {
+      if (Contains(pointer, rule.text)) return &rule;
+      continue;
+    }
+    if (!phrases) phrases = PhrasesIn(field);
+    if (*phrases & (uint32_t{1} << i)) return &rule;
   }
   return nullptr;
 }

@@ -55,7 +55,37 @@ bool ReadAt(int fd, char* data, size_t size, uint64_t offset) {
   return true;
 }
 
+// Sorts entries whose low words ascend in the order given: a stable sort on
+// the high word alone, which then orders by the low word within equal high
+// words as a full sort would. Two passes of a 16-bit radix, each passed over
+// when all entries share its digit (the keys of one index mostly do).
+void SortByHighWord(std::vector<uint64_t>& entries, std::vector<uint64_t>& scratch) {
+  for (int shift : {32, 48}) {
+    std::vector<uint32_t> counts(65536 + 1, 0);
+    for (uint64_t e : entries) ++counts[((e >> shift) & 0xFFFF) + 1];
+    if (std::find(counts.begin(), counts.end(), entries.size()) != counts.end()) continue;
+    for (size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
+    scratch.resize(entries.size());
+    for (uint64_t e : entries) scratch[counts[(e >> shift) & 0xFFFF]++] = e;
+    entries.swap(scratch);
+  }
+  scratch.clear();
+  scratch.shrink_to_fit();
+}
+
 }  // namespace
+
+void EntrySorter::SortPending() {
+  if (low_words_ascend_) {
+    std::vector<uint64_t> scratch;
+    SortByHighWord(pending_, scratch);
+  } else {
+    std::sort(pending_.begin(), pending_.end());
+  }
+  // Sorted in place, the entries no longer stand in the order of their low
+  // words; one added later is sorted with them by a full sort.
+  low_words_ascend_ = false;
+}
 
 EntrySorter::EntrySorter(std::string scratch_dir, size_t run_entries)
     : scratch_dir_(std::move(scratch_dir)), run_entries_(std::max<size_t>(run_entries, 1)) {}
@@ -66,6 +96,10 @@ EntrySorter::~EntrySorter() {
 
 void EntrySorter::Add(uint64_t entry) {
   sorted_ = false;
+  const uint32_t low = static_cast<uint32_t>(entry);
+  if (has_last_ && low <= last_low_word_) low_words_ascend_ = false;
+  last_low_word_ = low;
+  has_last_ = true;
   pending_.push_back(entry);
   if (pending_.size() >= run_entries_ && !scratch_failed_ && !SpillRun()) {
     // No scratch space: the entries are sorted in memory as a whole instead.
@@ -78,7 +112,7 @@ bool EntrySorter::SpillRun() {
     scratch_ = OpenScratch(scratch_dir_);
     if (scratch_ < 0) return false;
   }
-  std::sort(pending_.begin(), pending_.end());
+  SortPending();
   const size_t bytes = pending_.size() * sizeof(uint64_t);
   if (!WriteAt(scratch_, reinterpret_cast<const char*>(pending_.data()), bytes, scratch_size_)) {
     return false;
@@ -86,12 +120,14 @@ bool EntrySorter::SpillRun() {
   runs_.push_back(Run{scratch_size_, pending_.size()});
   scratch_size_ += bytes;
   pending_.clear();
+  low_words_ascend_ = true;
+  has_last_ = false;
   return true;
 }
 
 bool EntrySorter::ForEach(const std::function<void(uint64_t)>& visit) {
   if (!sorted_) {
-    std::sort(pending_.begin(), pending_.end());
+    SortPending();
     sorted_ = true;
   }
   if (runs_.empty()) {

@@ -2,7 +2,8 @@
 // entries is held and sorted at a time; when there are more, each sorted run
 // is written to an unnamed scratch file (gone when the sorter is) and the runs
 // are merged as they are read back, through small buffers. The order walked is
-// the same as sorting all entries at once.
+// the same as sorting all entries at once. Entries given in ascending order
+// of their low words (an index's record numbers) sort in linear time.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace refyears {
 
 class EntrySorter {
  public:
-  static constexpr size_t kRunEntries = size_t{1} << 20;  // 8 MiB of entries in memory
+  static constexpr size_t kRunEntries = size_t{1} << 19;  // 4 MiB of entries, as much to sort
 
   // The scratch file is made in `scratch_dir` (the index's folder), or else in
   // the system's temporary folder; with neither, the entries stay in memory.
@@ -38,6 +39,7 @@ class EntrySorter {
     uint64_t count;
   };
   bool SpillRun();
+  void SortPending();
   bool Merge(const std::function<void(uint64_t)>& visit);
 
   std::string scratch_dir_;
@@ -48,6 +50,10 @@ class EntrySorter {
   bool scratch_failed_ = false;  // then everything is kept in memory
   uint64_t scratch_size_ = 0;
   bool sorted_ = false;
+  // Whether the low words of the pending entries rose with every Add.
+  bool low_words_ascend_ = true;
+  bool has_last_ = false;
+  uint32_t last_low_word_ = 0;
 };
 
 }  // namespace refyears

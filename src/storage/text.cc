@@ -60,7 +60,7 @@ Text SUBSTR(std::string_view s, int64_t start, int64_t count) {
       0, static_cast<uint64_t>(count) < rest.size() ? static_cast<size_t>(count) : rest.size()));
 }
 
-Text TRIM(std::string_view s) {
+std::string_view TrimmedEnd(std::string_view s) {
   size_t end = s.size();
   // Eight blanks at a time first: a field of the staging table is mostly the
   // blanks that pad it to 999 characters, and every record is trimmed.
@@ -72,8 +72,10 @@ Text TRIM(std::string_view s) {
     end -= sizeof word;
   }
   while (end > 0 && s[end - 1] == kBlank) --end;
-  return Text(s.substr(0, end));
+  return s.substr(0, end);
 }
+
+Text TRIM(std::string_view s) { return Text(TrimmedEnd(s)); }
 
 Text LTRIM(std::string_view s) {
   size_t begin = 0;

@@ -59,6 +59,29 @@ TEST_P(EntrySorterTest, WalksInTheOrderOfOneSortAndAgainWhenAskedTwice) {
   EXPECT_EQ(sorter.spilled(), c.spilled);
 }
 
+// Entries whose low words do not rise as they are added, and entries added
+// after a walk, are still walked in the order of one sort.
+TEST(EntrySorterOrderTest, EntriesInAnyOrderAndAddedAfterAWalkSortAsOne) {
+  testing::ScratchDir dir;
+  for (size_t run_entries : {size_t{7}, size_t{1000}}) {
+    EntrySorter sorter(".", run_entries);
+    std::vector<uint64_t> expected;
+    std::mt19937_64 random(11);
+    auto add = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        const uint64_t entry = (random() % 5) << 32 | (random() & 0xFFFFFFFF);
+        expected.push_back(entry);
+        sorter.Add(entry);
+      }
+      std::sort(expected.begin(), expected.end());
+    };
+    add(100);
+    EXPECT_EQ(Walk(sorter), expected) << run_entries;
+    add(30);
+    EXPECT_EQ(Walk(sorter), expected) << run_entries;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sizes, EntrySorterTest,
     ::testing::Values(SortCase{"none", 0, 4, 3, false}, SortCase{"one", 1, 4, 3, false},
