@@ -154,10 +154,9 @@ static_assert(EveryPhraseEndsInAColon(), "the phrase scan looks only before each
 
 // The phrases of the table that `field` holds, as bits by rule position, found
 // in one scan: every phrase ends in ':', so each ':' of the field is the only
-// place where one can end. Blanks after the last other byte hold no ':' and
-// are not scanned.
+// place where one can end. The field comes trimmed: the blanks after its last
+// other byte hold no ':'.
 uint32_t PhrasesIn(std::string_view field) {
-  field = TrimmedEnd(field);
   uint32_t found = 0;
   for (size_t colon = field.find(':'); colon != std::string_view::npos;
        colon = field.find(':', colon + 1)) {
@@ -198,8 +197,9 @@ const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
 // `pointer`) are joined, which are the pieces of one long line. So a run of
 // tag lines that each hold "|||" joins at most three, while a long line is
 // joined whole. A `limit` > 0 ends the join once that many bytes are held.
-Text RecordValue(StagingCursor& cursor, size_t limit) {
-  Text value = TRIM(cursor.field());
+// `trimmed` is the current record's `field`, trimmed.
+Text RecordValue(StagingCursor& cursor, std::string_view trimmed, size_t limit) {
+  Text value(trimmed);
   if (!Contains(value, kLongLineMarker)) return value;
   const int64_t start = cursor.RecNo();
   int joined = 0;
@@ -207,7 +207,7 @@ Text RecordValue(StagingCursor& cursor, size_t limit) {
   while (continued && (limit == 0 || value.size() < limit)) {
     cursor.Skip(1);
     if (joined >= 2 && cursor.pointer() != kContinuationPointer) break;
-    const Text piece = TRIM(cursor.field());
+    const std::string_view piece = TrimmedEnd(cursor.field());  // valid until the next move
     continued = Contains(piece, kLongLineMarker);
     value += piece;
     ++joined;
@@ -243,8 +243,10 @@ void ParseRecords() {
   while (!cursor.Eof()) {
     // The value is built only for a record that a rule takes: building it
     // leaves the cursor where it was, so nothing else depends on it.
-    if (const Rule* rule = FirstRuleFor(cursor.pointer(), cursor.field())) {
-      const Text value = RecordValue(cursor, rule->value_limit);
+    // The field is trimmed once, for the phrase tests and the value alike.
+    const std::string_view field = TrimmedEnd(cursor.field());
+    if (const Rule* rule = FirstRuleFor(cursor.pointer(), field)) {
+      const Text value = RecordValue(cursor, field, rule->value_limit);
       rule->action(walk, value, rule->target);
     }
     DBSELECTAREA(kStagingArea);

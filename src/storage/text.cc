@@ -62,10 +62,20 @@ Text SUBSTR(std::string_view s, int64_t start, int64_t count) {
 
 std::string_view TrimmedEnd(std::string_view s) {
   size_t end = s.size();
-  // Eight blanks at a time first: a field of the staging table is mostly the
-  // blanks that pad it to 999 characters, and every record is trimmed.
+  // Thirty-two and then eight blanks at a time first: a field of the staging
+  // table is mostly the blanks that pad it to 999 characters, and every
+  // record is trimmed.
   constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   uint64_t word;
+  while (end >= 4 * sizeof word) {
+    uint64_t words[4];
+    std::memcpy(words, s.data() + end - sizeof words, sizeof words);
+    if (((words[0] ^ kEightBlanks) | (words[1] ^ kEightBlanks) | (words[2] ^ kEightBlanks) |
+         (words[3] ^ kEightBlanks)) != 0) {
+      break;
+    }
+    end -= sizeof words;
+  }
   while (end >= sizeof word) {
     std::memcpy(&word, s.data() + end - sizeof word, sizeof word);
     if (word != kEightBlanks) break;
