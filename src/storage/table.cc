@@ -95,7 +95,8 @@ void Table::Layout() {
   header_length_ = dbf::HeaderLength(static_cast<int>(fields_.size()));
   blank_row_.assign(static_cast<size_t>(record_length_), ' ');
   window_capacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / record_length_));
-  window_.assign(static_cast<size_t>(window_capacity_) * record_length_, ' ');
+  window_.clear();  // allocated by the first read or append: many tables only pass through
+  window_.shrink_to_fit();
   window_count_ = 0;
   window_first_ = 1;
 }
@@ -266,9 +267,14 @@ void Table::Flush() const {
   dirty_first_ = dirty_last_ = 0;
 }
 
+void Table::AllocateWindow() const {
+  if (window_.empty()) window_.resize(static_cast<size_t>(window_capacity_) * record_length_);
+}
+
 char* Table::Row(uint32_t recno) const {
   if (recno < window_first_ || recno >= window_first_ + window_count_) {
     Flush();
+    AllocateWindow();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
     window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
     const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
@@ -399,6 +405,7 @@ void Table::Append() {
   const bool extends_window = window_count_ < window_capacity_ &&
                               window_first_ + window_count_ == recno &&
                               (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
+  AllocateWindow();
   if (!extends_window) {
     Flush();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;

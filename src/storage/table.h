@@ -104,6 +104,7 @@ class Table {
   const char* CurrentRow() const;    // the current record, or blanks at the end
   char* WritableRow();               // the current record for writing; nullptr at the end
   void Flush() const;                // writes back the changed records of the window
+  void AllocateWindow() const;       // the window's memory, on its first use
   void LeaveRow();                   // enters a row appended under the index
   std::string KeyOf(uint32_t recno);
   void WriteHeader();
