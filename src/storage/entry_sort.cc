@@ -1,58 +1,25 @@
 #include "storage/entry_sort.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <queue>
 #include <utility>
+
+#include "base/file.h"
 
 namespace refyears {
 namespace {
 
-// An unnamed file in `dir`, or in the temporary folder; -1 when neither works.
-int OpenScratch(const std::string& dir) {
-  int fd;
-  do {
-    fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) return fd;
-  if (FILE* file = std::tmpfile()) {
-    fd = dup(fileno(file));
-    std::fclose(file);
-    return fd;
-  }
-  return -1;
-}
-
-bool WriteAt(int fd, const char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-bool ReadAt(int fd, char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;  // the scratch file is shorter than what was written to it
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+// An unnamed file in `dir`, or else in the temporary folder; none when
+// neither can hold one.
+FileDescriptor OpenScratch(const std::string& dir) {
+  FileDescriptor fd = OpenFile(dir.empty() ? "." : dir, O_TMPFILE | O_RDWR, 0600);
+  if (fd.is_open()) return fd;
+  const char* tmp = std::getenv("TMPDIR");
+  return OpenFile(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_TMPFILE | O_RDWR, 0600);
 }
 
 // Sorts entries whose low words ascend in the order given: a stable sort on
@@ -90,9 +57,7 @@ void EntrySorter::SortPending() {
 EntrySorter::EntrySorter(std::string scratch_dir, size_t run_entries)
     : scratch_dir_(std::move(scratch_dir)), run_entries_(std::max<size_t>(run_entries, 1)) {}
 
-EntrySorter::~EntrySorter() {
-  if (scratch_ >= 0) close(scratch_);
-}
+EntrySorter::~EntrySorter() = default;
 
 void EntrySorter::Add(uint64_t entry) {
   sorted_ = false;
@@ -108,13 +73,15 @@ void EntrySorter::Add(uint64_t entry) {
 }
 
 bool EntrySorter::SpillRun() {
-  if (scratch_ < 0) {
+  if (!scratch_.is_open()) {
     scratch_ = OpenScratch(scratch_dir_);
-    if (scratch_ < 0) return false;
+    if (!scratch_.is_open()) return false;
   }
   SortPending();
   const size_t bytes = pending_.size() * sizeof(uint64_t);
-  if (!WriteAt(scratch_, reinterpret_cast<const char*>(pending_.data()), bytes, scratch_size_)) {
+  if (WriteFullAt(scratch_.get(), scratch_size_, reinterpret_cast<const char*>(pending_.data()),
+                  bytes)
+          .error != 0) {
     return false;
   }
   runs_.push_back(Run{scratch_size_, pending_.size()});
@@ -159,8 +126,11 @@ bool EntrySorter::Merge(const std::function<void(uint64_t)>& visit) {
     source.buffer.resize(n);
     source.position = 0;
     if (n == 0) return true;
-    if (!ReadAt(scratch_, reinterpret_cast<char*>(source.buffer.data()), n * sizeof(uint64_t),
-                source.next_offset)) {
+    const size_t bytes = n * sizeof(uint64_t);
+    const Transfer read = ReadFullAt(scratch_.get(), source.next_offset,
+                                     reinterpret_cast<char*>(source.buffer.data()), bytes);
+    if (read.done < bytes) {
+      errno = read.error != 0 ? read.error : EIO;  // shorter than what was written to it
       return false;
     }
     source.next_offset += n * sizeof(uint64_t);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file.h"
+
 namespace refyears {
 
 class EntrySorter {
@@ -46,7 +48,7 @@ class EntrySorter {
   size_t run_entries_;
   std::vector<uint64_t> pending_;  // the run being gathered, or all entries when not spilled
   std::vector<Run> runs_;
-  int scratch_ = -1;
+  FileDescriptor scratch_;
   bool scratch_failed_ = false;  // then everything is kept in memory
   uint64_t scratch_size_ = 0;
   bool sorted_ = false;

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <limits>
 
+#include "base/error.h"
+#include "base/numeric_format.h"
 #include "storage/coding.h"
 #include "storage/dbf_format.h"
 #include "storage/entry_sort.h"
-#include "storage/error.h"
 #include "storage/locked_file.h"
 #include "storage/memo_file.h"
 #include "storage/ntx.h"
-#include "storage/numeric_format.h"
 
 namespace refyears {
 namespace {
@@ -56,17 +56,20 @@ bool HasMemo(const std::vector<FieldDef>& fields) {
 // Opens or creates with the engine's Retry/Default dialogue around it.
 std::unique_ptr<LockedFile> OpenWithRetry(const std::string& path, bool create, int subcode,
                                           bool can_default) {
-  for (;;) {
-    auto file = LockedFile::Open(path, create);
-    if (file) return file;
-    const int code = errno;
-    if (!create && can_default && (code == EWOULDBLOCK || code == EAGAIN)) {
-      return nullptr;  // a table held by another program fails quietly
-    }
-    Error error = create ? CreateError(path, subcode, code, can_default)
-                         : OpenError(path, subcode, code, can_default);
-    if (RaiseError(error) != Choice::kRetry) return nullptr;
-  }
+  std::unique_ptr<LockedFile> file;
+  RetryWhileAsked(
+      [&] {
+        file = LockedFile::Open(path, create);
+        if (file) return 0;
+        const int code = errno;
+        // A table held by another program fails quietly.
+        return !create && can_default && (code == EWOULDBLOCK || code == EAGAIN) ? 0 : code;
+      },
+      [&](int code) {
+        return create ? CreateError(path, subcode, code, can_default)
+                      : OpenError(path, subcode, code, can_default);
+      });
+  return file;
 }
 
 }  // namespace
@@ -103,19 +106,19 @@ void Table::Layout() {
 
 std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldDef> fields) {
   CallLevel level("DBCREATE", 0);
-  auto file = OpenWithRetry(path, /*create=*/true, 1004, /*can_default=*/true);
+  auto file = OpenWithRetry(path, /*create=*/true, subcode::kCreate, /*can_default=*/true);
   if (!file) return nullptr;
   file->Truncate(0);
   auto table = Make(path, std::move(fields), std::move(file));
   if (HasMemo(table->fields_)) {
     const std::string memo_path = MemoPath(path);
-    for (;;) {
-      table->memo_ = MemoFile::Create(memo_path);
-      if (table->memo_) break;
-      if (RaiseError(CreateError(memo_path, 1005, errno, false)) != Choice::kRetry) {
-        return nullptr;
-      }
-    }
+    const bool created = RetryWhileAsked(
+        [&] {
+          table->memo_ = MemoFile::Create(memo_path);
+          return table->memo_ ? 0 : errno;
+        },
+        [&](int code) { return CreateError(memo_path, subcode::kMemoCreate, code, false); });
+    if (!created) return nullptr;
   }
   table->WriteEnd();
   table->changed_ = false;
@@ -125,7 +128,7 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
 
 std::unique_ptr<Table> Table::Open(const std::string& path) {
   CallLevel level("DBUSEAREA", 0);
-  auto file = OpenWithRetry(path, /*create=*/false, 1001, /*can_default=*/true);
+  auto file = OpenWithRetry(path, /*create=*/false, subcode::kOpen, /*can_default=*/true);
   if (!file) return nullptr;
 
   char header[dbf::kHeaderSize] = {};
@@ -169,13 +172,13 @@ std::unique_ptr<Table> Table::Open(const std::string& path) {
   table->count_ = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   if (HasMemo(table->fields_)) {
     const std::string memo_path = MemoPath(path);
-    for (;;) {
-      table->memo_ = MemoFile::Open(memo_path);
-      if (table->memo_) break;
-      if (RaiseError(OpenError(memo_path, 1002, errno, false)) != Choice::kRetry) {
-        return nullptr;
-      }
-    }
+    const bool opened = RetryWhileAsked(
+        [&] {
+          table->memo_ = MemoFile::Open(memo_path);
+          return table->memo_ ? 0 : errno;
+        },
+        [&](int code) { return OpenError(memo_path, subcode::kMemoOpen, code, false); });
+    if (!opened) return nullptr;
   }
   table->recno_ = 1;
   return table;
@@ -196,7 +199,7 @@ void Table::Close() {
   if (index_) {
     if (!index_->Close()) {
       const int code = errno;
-      RaiseError(WriteError(index_->path(), 1011, code));
+      RaiseError(WriteError(index_->path(), subcode::kWrite, code));
     }
     index_.reset();
   }
@@ -316,7 +319,7 @@ void Table::LeaveRow() {
   pending_ = 0;
   if (index_ && !index_->Insert(KeyOf(recno), recno)) {
     const int code = errno;
-    RaiseError(WriteError(index_->path(), 1011, code));
+    RaiseError(WriteError(index_->path(), subcode::kWrite, code));
   }
 }
 
@@ -549,8 +552,7 @@ void Table::CreateIndex(const std::string& index_path, const std::string& expres
   if (negated) name.remove_prefix(1);
   const int field = FieldIndex(name);
   if (field < 0 || fields_[static_cast<size_t>(field)].type != FieldType::kNumeric) {
-    RaiseError(
-        Error{Severity::kError, "DBFNTX", 1007, "Invalid key", index_path, "", 0, false, true});
+    RaiseError(InvalidKey(index_path));
     return;
   }
   index_expression_ = expression;
@@ -590,7 +592,8 @@ void Table::BuildIndex(const std::string& index_path) {
   for (;;) {
     NtxIndex::Builder builder;
     if (!builder.Start(index_path, index_expression_, index_key_size_, f.decimals)) {
-      if (RaiseError(CreateError(index_path, 1006, errno, true)) == Choice::kRetry) continue;
+      if (RaiseError(CreateError(index_path, subcode::kIndexCreate, errno, true)) == Choice::kRetry)
+        continue;
       return;  // Default: the table goes on without an index
     }
     const bool read_back = entries.ForEach([&](uint64_t e) {
@@ -607,7 +610,7 @@ void Table::BuildIndex(const std::string& index_path) {
       errno = read_error;
     }
     if (index_) return;
-    if (RaiseError(WriteError(index_path, 1011, errno)) != Choice::kRetry) return;
+    if (RaiseError(WriteError(index_path, subcode::kWrite, errno)) != Choice::kRetry) return;
   }
 }
 
