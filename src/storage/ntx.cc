@@ -68,7 +68,7 @@ bool ReadAll(const FileDescriptor& fd, uint64_t offset, char* data, size_t n) {
 FileDescriptor CreateLocked(const std::string& path) {
   FileDescriptor fd = OpenLocked(path, /*create=*/true, 0644);
   if (fd.is_open()) {
-    if (const int failure = TruncateFile(fd.get(), 0); failure != 0) {
+    if (const int failure = EmptyFile(fd, path, /*locked=*/true); failure != 0) {
       fd.reset();
       errno = failure;
     }

@@ -108,7 +108,7 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   CallLevel level("DBCREATE", 0);
   auto file = OpenWithRetry(path, /*create=*/true, subcode::kCreate, /*can_default=*/true);
   if (!file) return nullptr;
-  file->Truncate(0);
+  file->Empty();
   auto table = Make(path, std::move(fields), std::move(file));
   if (HasMemo(table->fields_)) {
     const std::string memo_path = MemoPath(path);
