@@ -193,6 +193,17 @@ int TruncateFile(int fd, uint64_t size) {
   return 0;
 }
 
+bool IdentifyFile(int fd, FileIdentity& identity) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.length = static_cast<uint64_t>(st.st_size);
+  identity.changed_seconds = st.st_mtim.tv_sec;
+  identity.changed_nanoseconds = st.st_mtim.tv_nsec;
+  return true;
+}
+
 uint64_t FileLength(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return 0;

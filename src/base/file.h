@@ -79,6 +79,15 @@ Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n);
 // file has further names, `path` is a link, the folder takes no new file),
 // and for a file that is not regular, the file is truncated in place.
 int EmptyFile(FileDescriptor& file, const std::string& path, bool locked);
+// What tells one state of a file from another: the file itself, its length
+// and the time of its last change.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0, length = 0;
+  int64_t changed_seconds = 0, changed_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// False when the file cannot be told (fstat(2) fails).
+bool IdentifyFile(int fd, FileIdentity& identity);
 // ftruncate(2); the errno of a failure, 0 when done.
 int TruncateFile(int fd, uint64_t size);
 // The file's length, 0 when it cannot be told.

@@ -2,14 +2,16 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 
-#include "import/author_address_keyword.h"
-#include "import/references.h"
-#include "import/staging_cursor.h"
 #include "base/error.h"
 #include "base/text.h"
+#include "import/author_address_keyword.h"
+#include "import/references.h"
+#include "import/staged_rows.h"
+#include "import/staging_cursor.h"
 #include "storage/workareas.h"
 
 namespace refyears {
@@ -22,7 +24,7 @@ constexpr std::string_view kContinuationPointer = "      ";
 
 // The state of the walk.
 struct Walk {
-  explicit Walk(Table& staging) : cursor(staging) {}
+  Walk(Table& staging, std::unique_ptr<StagedRows> rows) : cursor(staging, std::move(rows)) {}
 
   StagingCursor cursor;
   int64_t n = 1;               // the paper counter
@@ -207,7 +209,7 @@ Text RecordValue(StagingCursor& cursor, std::string_view trimmed, size_t limit) 
   while (continued && (limit == 0 || value.size() < limit)) {
     cursor.Skip(1);
     if (joined >= 2 && cursor.pointer() != kContinuationPointer) break;
-    const std::string_view piece = TrimmedEnd(cursor.field());  // valid until the next move
+    const std::string_view piece = cursor.trimmed_field();  // valid until the next move
     continued = Contains(piece, kLongLineMarker);
     value += piece;
     ++joined;
@@ -227,13 +229,15 @@ Text FirstType(std::string_view field) {
 
 }  // namespace
 
-void ParseRecords() {
+void ParseRecords() { ParseRecords(StagedText()); }
+
+void ParseRecords(const StagedText& staged) {
   CallLevel level("ParseRecords", __LINE__);
   DBSELECTAREA(kStagingArea);
   DBGOTOP();  // an empty area is the engine's "Workarea not in use"
   Table* staging = CurrentTable();
   if (staging == nullptr) return;
-  Walk walk(*staging);
+  Walk walk(*staging, StagedRows::For(staged, *staging));
   StagingCursor& cursor = walk.cursor;
 
   while (!cursor.Eof() && !Contains(cursor.pointer(), "TY")) cursor.Skip(1);
@@ -244,7 +248,7 @@ void ParseRecords() {
     // The value is built only for a record that a rule takes: building it
     // leaves the cursor where it was, so nothing else depends on it.
     // The field is trimmed once, for the phrase tests and the value alike.
-    const std::string_view field = TrimmedEnd(cursor.field());
+    const std::string_view field = cursor.trimmed_field();
     if (const Rule* rule = FirstRuleFor(cursor.pointer(), field)) {
       const Text value = RecordValue(cursor, field, rule->value_limit);
       rule->action(walk, value, rule->target);

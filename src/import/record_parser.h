@@ -21,8 +21,14 @@
 // digits is its data width error).
 #pragma once
 
+#include "import/staging_load.h"
+
 namespace refyears {
 
 void ParseRecords();
+// The same walk, reading the records from the cleaned export where `staged`
+// is the whole load of the staging table as it stands (same result, fewer
+// bytes read).
+void ParseRecords(const StagedText& staged);
 
 }  // namespace refyears

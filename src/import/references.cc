@@ -84,7 +84,7 @@ void ReadReferenceList(std::string_view paper, std::string_view value, StagingCu
   while (!cursor.Eof() && !IsTagLine(cursor.pointer())) {
     const std::string_view pointer = cursor.pointer();
     line.assign(pointer.data(), pointer.size());
-    line += TrimmedEnd(cursor.field());
+    line += cursor.trimmed_field();
     AppendReferenceRow(fields, paper, position, line);
     ++position;
     cursor.Skip(1);

@@ -1,12 +1,12 @@
 #include "run/scopus.h"
 
+#include "base/error.h"
 #include "console/output.h"
 #include "import/abstract_export.h"
 #include "import/normaliser.h"
 #include "import/record_parser.h"
 #include "import/staging_load.h"
 #include "run/reset.h"
-#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 
@@ -21,7 +21,8 @@ void SCOPUS() {
   // The staging table, loaded from the cleaned export.
   DBSELECTAREA(1);
   DefineTable("data", DataLayout(), StructureStart::kRecreate);
-  DBSDF("scopus.txt");
+  StagedText staged;
+  DBSDF("scopus.txt", staged);
 
   // The result tables, each left open and empty in its own area.
   DBSELECTAREA(2);
@@ -36,7 +37,7 @@ void SCOPUS() {
   DBSELECTAREA(6);
   DefineTable("cr", CrLayout(), StructureStart::kEmpty);
 
-  ParseRecords();
+  ParseRecords(staged);
   ExportAbstracts();
   Reset();
 }
