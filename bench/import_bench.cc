@@ -18,6 +18,7 @@
 #include "import/normaliser.h"
 #include "import/record_parser.h"
 #include "import/staging_load.h"
+#include "run/alternate_lines.h"
 #include "run/scopus.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   const double parse = Seconds(start);
 
   start = Clock::now();
-  ExportAbstracts();
+  AlternateLines abstract_lines;
+  ExportAbstracts(abstract_lines);
   DBCLOSEALL();
   const double abstracts = Seconds(start);
 

@@ -5,6 +5,7 @@
 #include "import/normaliser.h"
 #include "import/record_parser.h"
 #include "import/staging_load.h"
+#include "run/alternate_lines.h"
 #include "run/reset.h"
 #include "base/error.h"
 #include "storage/layouts.h"
@@ -37,7 +38,8 @@ void SCOPUS() {
   DefineTable("cr", CrLayout(), StructureStart::kEmpty);
 
   ParseRecords();
-  ExportAbstracts();
+  AlternateLines abstract_lines;
+  ExportAbstracts(abstract_lines);
   Reset();
 }
 
