@@ -9,6 +9,7 @@
 #include "base/line_sink.h"
 #include "base/text.h"
 #include "storage/files.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
@@ -58,7 +59,7 @@ void WriteAll(FileHandle h, std::string_view bytes) {
 void ExportAbstracts(LineSink& lines) {
   CallLevel level("ExportAbstracts", __LINE__);
   DBCLOSEALL();
-  DBSELECTAREA(1);
+  DBSELECTAREA(area::kWork);
   DBUSEAREA("ti");
   DBGOTOP();
 
