@@ -12,13 +12,14 @@
 #include "import/references.h"
 #include "import/staged_rows.h"
 #include "import/staging_cursor.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 namespace {
 
-constexpr int kStagingArea = 1;
-constexpr int kPaperArea = 2;
+constexpr int kStagingArea = area::kStaging;
+constexpr int kPaperArea = area::kPapers;
 constexpr std::string_view kLongLineMarker = "|||";
 constexpr std::string_view kContinuationPointer = "      ";
 

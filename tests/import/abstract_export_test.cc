@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "console/output.h"
 #include "base/error.h"
+#include "console/output.h"
+#include "run/alternate_lines.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -76,7 +78,8 @@ TEST_F(AbstractExport, WritesOneLinePerAbstract) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     MakePapers(c.rows);
-    ExportAbstracts();
+    AlternateLines abstract_lines;
+    ExportAbstracts(abstract_lines);
     EXPECT_EQ(ReadFile("temp.txt"), c.temp) << c.name << ": '" << Printable(ReadFile("temp.txt"));
     EXPECT_TRUE(FileExists("abstract.txt")) << c.name;
     EXPECT_EQ(ReadFile("abstract.txt"), c.temp.substr(std::min<size_t>(2, c.temp.size())))
@@ -137,12 +140,11 @@ TEST_F(AbstractExport, ReportsACreateError) {
   ScratchDir dir;
   WriteFile("temp.txt", "\r\nn1       | Text\x1A");
   ASSERT_EQ(mkdir("abstract.txt", 0700), 0);
-  std::vector<Error> errors;
-  SetErrorHandler([&](const Error& error) {
-    errors.push_back(error);
+  testing::ErrorRecorder recorder([](const Error&) {
     rmdir("abstract.txt");
     return Choice::kRetry;
   });
+  const std::vector<Error>& errors = recorder.errors;
   WriteAbstractFile();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].Message(), "Error BASE/2013  Create error: abstract.txt");
@@ -153,7 +155,7 @@ TEST_F(AbstractExport, ReportsACreateError) {
 
   ASSERT_EQ(unlink("abstract.txt"), 0);
   ASSERT_EQ(mkdir("abstract.txt", 0700), 0);
-  SetErrorHandler([](const Error&) { return Choice::kQuit; });
+  recorder.Answer(Choice::kQuit);
   EXPECT_THROW(WriteAbstractFile(), QuitRun);
 }
 
@@ -172,12 +174,11 @@ TEST_F(AbstractExport, ReportsAWriteError) {
   limit.rlim_cur = 700;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 
-  std::vector<Error> errors;
-  SetErrorHandler([&](const Error& error) {
-    errors.push_back(error);
+  testing::ErrorRecorder recorder([&](const Error&) {
     setrlimit(RLIMIT_FSIZE, &saved);
     return Choice::kRetry;
   });
+  const std::vector<Error>& errors = recorder.errors;
   WriteAbstractFile();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);

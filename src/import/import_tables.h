@@ -1,0 +1,16 @@
+// The tables of the import, set up in one place for the run and its tests.
+#pragma once
+
+#include <string>
+
+#include "import/staging_load.h"
+
+namespace refyears {
+
+// The staging table `data` loaded from the cleaned export `cleaned`, then the
+// result tables ti, au, cs, kw and cr, each open and empty in its own area
+// (see storage/layouts.h), ready for the record parser.
+// Returns what the load left, for the record parser.
+StagedText SetUpImportTables(const std::string& cleaned = "scopus.txt");
+
+}  // namespace refyears
