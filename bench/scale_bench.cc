@@ -10,7 +10,7 @@
 // dirty pages of whatever came before are written out (sync) ahead of each
 // timed part, so that none pays for another's writes.
 //
-//   scale_bench [--refyears PATH] [--repeat N] [--keep] [PAPERS...]
+//   scale_bench [--refyears PATH] [--repeat N] [--keep] [--no-cat] [PAPERS...]
 //
 // Run in a scratch folder: it writes one folder per size there and removes it
 // before the next (--keep leaves the last one). refyears is looked for next to
@@ -18,8 +18,10 @@
 // default), each run in a folder holding only the export; the ratios are taken
 // inside each round and the table gives the medians of the rounds. Peak memory
 // is the largest resident size /usr/bin/time reports for the run. Needs about
-// twice the bytes the run writes free on the disk (22 GB per copy at 250,000
-// papers). Prints Markdown tables.
+// twice the bytes the run writes free on the disk (26 GB per copy at 250,000
+// papers); with --no-cat there is no cat copy, the run's files are removed
+// before the plain writes, and the bytes of one run are enough. Prints
+// Markdown tables.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -341,6 +343,7 @@ struct Round {
 int main(int argc, char** argv) {
   std::string refyears = (fs::path(argv[0]).parent_path() / "refyears").string();
   bool keep = false;
+  bool cat = true;
   int repeat = 3;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
@@ -351,6 +354,8 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--no-cat") {
+      cat = false;
     } else {
       sizes.push_back(std::atoi(arg.c_str()));
     }
@@ -369,7 +374,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     // About 90 KB on disk per paper (the staging table alone takes 1 KB per
     // line of the export), and as much again for the copy.
-    const uint64_t needed = static_cast<uint64_t>(papers) * 200'000;
+    const uint64_t needed = static_cast<uint64_t>(papers) * (cat ? 200'000 : 110'000);
     if (FreeBytes(dir) < needed) {
       Die("not enough disk space for " + std::to_string(papers) + " papers: " + Megabytes(needed) +
           " needed, " + Megabytes(FreeBytes(dir)) + " free");
@@ -388,9 +393,14 @@ int main(int argc, char** argv) {
       peak_kib = std::max(peak_kib, run.peak_kib);
       const std::vector<fs::path> files = FilesLeft(dir);
       written = BytesOf(files);
-      const CopyResult cat = CatCopy(files, dir.parent_path() / "cat-copy.bin");
-      round.cat = cat.seconds;
-      round.cat_synced = cat.synced;
+      if (cat) {
+        const CopyResult copy = CatCopy(files, dir.parent_path() / "cat-copy.bin");
+        round.cat = copy.seconds;
+        round.cat_synced = copy.synced;
+      } else {
+        RemoveOutputs(dir);
+        sync();
+      }
       round.plain = PlainWrite(dir.parent_path() / "plain-write.bin", written, false);
       round.plain_synced = PlainWrite(dir.parent_path() / "plain-write.bin", written, true);
       rounds.push_back(round);
@@ -400,23 +410,34 @@ int main(int argc, char** argv) {
       for (const Round& round : rounds) values.push_back(figure(round));
       return Median(values);
     };
+    // Without the cat copy its columns show a dash.
+    auto figure = [&](const char* format, double value, bool shown) {
+      char text[32];
+      std::snprintf(text, sizeof text, format, value);
+      return std::string(shown ? text : "–");
+    };
+    const auto median_of = [&](double Round::*part) {
+      return median([part](const Round& r) { return r.*part; });
+    };
+    const auto ratio_of = [&](double Round::*part, double Round::*base) {
+      return median([part, base](const Round& r) { return r.*part / r.*base; });
+    };
     char row[512];
-    std::snprintf(
-        row, sizeof row,
-        "| %d | %s | %s | %.2f s | %.2f s | %.2f s | %.2f | %.2f | %.1f µs | %.1f MiB |\n", papers,
-        Megabytes(export_bytes).c_str(), Megabytes(written).c_str(),
-        median([](const Round& r) { return r.run; }), median([](const Round& r) { return r.cat; }),
-        median([](const Round& r) { return r.plain; }),
-        median([](const Round& r) { return r.run / r.cat; }),
-        median([](const Round& r) { return r.run / r.plain; }),
-        median([](const Round& r) { return r.run; }) / papers * 1e6, peak_kib / 1024.0);
+    std::snprintf(row, sizeof row,
+                  "| %d | %s | %s | %.2f s | %s | %.2f s | %s | %.2f | %.1f µs | %.1f MiB |\n",
+                  papers, Megabytes(export_bytes).c_str(), Megabytes(written).c_str(),
+                  median_of(&Round::run), figure("%.2f s", median_of(&Round::cat), cat).c_str(),
+                  median_of(&Round::plain),
+                  figure("%.2f", ratio_of(&Round::run, &Round::cat), cat).c_str(),
+                  ratio_of(&Round::run, &Round::plain), median_of(&Round::run) / papers * 1e6,
+                  peak_kib / 1024.0);
     timed += row;
-    std::snprintf(row, sizeof row, "| %d | %.2f s | %.2f s | %.2f s | %.2f | %.2f |\n", papers,
-                  median([](const Round& r) { return r.run_synced; }),
-                  median([](const Round& r) { return r.cat_synced; }),
-                  median([](const Round& r) { return r.plain_synced; }),
-                  median([](const Round& r) { return r.run_synced / r.cat_synced; }),
-                  median([](const Round& r) { return r.run_synced / r.plain_synced; }));
+    std::snprintf(row, sizeof row, "| %d | %.2f s | %s | %.2f s | %s | %.2f |\n", papers,
+                  median_of(&Round::run_synced),
+                  figure("%.2f s", median_of(&Round::cat_synced), cat).c_str(),
+                  median_of(&Round::plain_synced),
+                  figure("%.2f", ratio_of(&Round::run_synced, &Round::cat_synced), cat).c_str(),
+                  ratio_of(&Round::run_synced, &Round::plain_synced));
     synced += row;
     std::fprintf(stderr, "scale_bench: %d papers done\n", papers);
     if (!keep || papers != sizes.back()) fs::remove_all(dir);
