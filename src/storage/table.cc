@@ -329,7 +329,13 @@ void Table::Skip(int64_t n) {
 // ---------------------------------------------------------------------------
 // Rows
 
-void Table::Append() {
+void Table::Append() { AppendWith({}); }
+
+void Table::AppendRecord(std::string_view data) { AppendWith(data); }
+
+// The new row is written once: the data, then blanks after it, so a staging
+// row of 1006 bytes is not blanked whole before its line is copied in.
+void Table::AppendWith(std::string_view data) {
   LeaveRow();
   if (count_ == std::numeric_limits<uint32_t>::max() - 1) return;
   const uint32_t recno = count_ + 1;
@@ -348,20 +354,16 @@ void Table::Append() {
                     window_.data(), static_cast<size_t>(window_count_) * record_length_);
     }
   }
-  std::memset(window_.data() + static_cast<size_t>(window_count_) * record_length_, ' ',
-              static_cast<size_t>(record_length_));
+  char* row = window_.data() + static_cast<size_t>(window_count_) * record_length_;
+  const size_t copied = std::min<size_t>(data.size(), static_cast<size_t>(record_length_ - 1));
+  row[0] = ' ';
+  if (copied > 0) std::memcpy(row + 1, data.data(), copied);
+  std::memset(row + 1 + copied, ' ', static_cast<size_t>(record_length_) - 1 - copied);
   ++window_count_;
   ++count_;
   recno_ = recno;
   WritableRow();
   if (index_) pending_ = recno;
-}
-
-void Table::AppendRecord(std::string_view data) {
-  Append();
-  char* row = WritableRow();
-  if (row == nullptr) return;
-  std::memcpy(row + 1, data.data(), std::min<size_t>(data.size(), record_length_ - 1));
 }
 
 void Table::Delete() {

@@ -100,6 +100,7 @@ class Table {
   static std::unique_ptr<Table> Make(const std::string& path, std::vector<FieldDef> fields,
                                      std::unique_ptr<LockedFile> file);
   void Layout();                     // offsets and record length from the fields
+  void AppendWith(std::string_view data);  // a row whose fields are `data`, cut or padded
   char* Row(uint32_t recno) const;   // the record's bytes, loading its window
   const char* CurrentRow() const;    // the current record, or blanks at the end
   char* WritableRow();               // the current record for writing; nullptr at the end
