@@ -70,6 +70,22 @@ std::unique_ptr<LockedFile> OpenWithRetry(const std::string& path, bool create, 
   return file;
 }
 
+// Creates or opens the memo file with the engine's Retry dialogue around it
+// (no Default: a table without its memo file is not opened).
+std::unique_ptr<MemoFile> MemoWithRetry(const std::string& memo_path, bool create) {
+  std::unique_ptr<MemoFile> memo;
+  RetryWhileAsked(
+      [&] {
+        memo = create ? MemoFile::Create(memo_path) : MemoFile::Open(memo_path);
+        return memo ? 0 : errno;
+      },
+      [&](int code) {
+        return create ? CreateError(memo_path, subcode::kMemoCreate, code, false)
+                      : OpenError(memo_path, subcode::kMemoOpen, code, false);
+      });
+  return memo;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -108,14 +124,8 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   file->Truncate(0);
   auto table = Make(path, std::move(fields), std::move(file));
   if (HasMemo(table->fields_)) {
-    const std::string memo_path = MemoPath(path);
-    const bool created = RetryWhileAsked(
-        [&] {
-          table->memo_ = MemoFile::Create(memo_path);
-          return table->memo_ ? 0 : errno;
-        },
-        [&](int code) { return CreateError(memo_path, subcode::kMemoCreate, code, false); });
-    if (!created) return nullptr;
+    table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/true);
+    if (!table->memo_) return nullptr;
   }
   table->WriteEnd();
   table->changed_ = false;
@@ -168,14 +178,8 @@ std::unique_ptr<Table> Table::Open(const std::string& path) {
                             : 0;
   table->count_ = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   if (HasMemo(table->fields_)) {
-    const std::string memo_path = MemoPath(path);
-    const bool opened = RetryWhileAsked(
-        [&] {
-          table->memo_ = MemoFile::Open(memo_path);
-          return table->memo_ ? 0 : errno;
-        },
-        [&](int code) { return OpenError(memo_path, subcode::kMemoOpen, code, false); });
-    if (!opened) return nullptr;
+    table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/false);
+    if (!table->memo_) return nullptr;
   }
   table->recno_ = 1;
   return table;
