@@ -12,8 +12,9 @@
 #include "console/error_box.h"
 #include "console/output.h"
 #include "console/terminal.h"
-#include "run/scopus.h"
+#include "run/command_line.h"
 #include "run/reset.h"
+#include "run/scopus.h"
 #include "storage/error.h"
 #include "storage/workareas.h"
 
@@ -42,6 +43,13 @@ void WriteToStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
+// 0 when the whole text reached standard output, 1 when it did not (a closed
+// pipe, a full disk).
+int WriteToStandardOutput(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
 void MAIN(int /*argc*/, char** /*argv*/) {
@@ -57,6 +65,15 @@ void MAIN(int /*argc*/, char** /*argv*/) {
 }
 
 int RunProgram(int argc, char** argv) {
+  // Help and version are answered before anything of a run happens.
+  switch (ReadCommandLine(argc, argv)) {
+    case Request::kHelp:
+      return WriteToStandardOutput(UsageText(ProgramFolder()));
+    case Request::kVersion:
+      return WriteToStandardOutput(VersionText());
+    case Request::kRun:
+      break;
+  }
   // A full disk or a file-size limit must come back as a failed write, which
   // the error handling reports, not as a signal that kills the run.
   std::signal(SIGXFSZ, SIG_IGN);

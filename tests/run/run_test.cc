@@ -18,8 +18,8 @@ using testing::RunRefyears;
 using testing::ScratchDir;
 using testing::Shell;
 
-const std::vector<std::string> kTables = {"data",  "ti",   "au",     "cs",  "kw",
-                                          "cr",    "rpys2", "rpys", "median", "temp"};
+const std::vector<std::string> kTables = {"data", "ti",    "au",   "cs",     "kw",
+                                          "cr",   "rpys2", "rpys", "median", "temp"};
 const std::vector<std::string> kOtherFiles = {"scopus.txt", "ti.dbt",   "rpy.ntx",     "rpy2.ntx",
                                               "rpys.ntx",   "temp.txt", "abstract.txt"};
 
@@ -51,7 +51,7 @@ TEST(Run, CommandLineArgumentsChangeNothing) {
   ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
   ScratchDir with_arguments;
   testing::WriteFile(with_arguments.File("scopus.ris"), Sample());
-  auto run = RunRefyears(with_arguments.path(), "", {"--help", "-x", "scopus.ris", "1950"});
+  auto run = RunRefyears(with_arguments.path(), "", {"-h", "--HELP", "-x", "scopus.ris", "1950"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* file : {"cr.dbf", "ti.dbt", "rpys.dbf", "abstract.txt"}) {
     EXPECT_EQ(ReadFile(with_arguments.File(file)), ReadFile(plain.File(file))) << file;
@@ -76,16 +76,20 @@ TEST(Run, EveryTableOpensInTheIndependentReaders) {
   ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
   for (const std::string& table : kTables) {
     SCOPED_TRACE(table);
-    auto python = Shell("/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
-                        "print(len(list(t)), [f.name for f in t.fields])\" " + table + ".dbf",
-                        dir.path());
+    auto python = Shell(
+        "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
+        "print(len(list(t)), [f.name for f in t.fields])\" " +
+            table + ".dbf",
+        dir.path());
     EXPECT_EQ(python.exit_code, 0) << python.err;
     auto perl = Shell("dbf_dump --fs '|' " + table + ".dbf > /dev/null", dir.path());
     EXPECT_EQ(perl.exit_code, 0) << perl.err;
   }
-  auto widths = Shell("perl -MXBase -e '$t=XBase->new(shift) or die XBase->errstr; print join(\",\", "
-                      "map { $_.\":\".$t->field_type($_).$t->field_length($_) } $t->field_names)' "
-                      "data.dbf", dir.path());
+  auto widths = Shell(
+      "perl -MXBase -e '$t=XBase->new(shift) or die XBase->errstr; print join(\",\", "
+      "map { $_.\":\".$t->field_type($_).$t->field_length($_) } $t->field_names)' "
+      "data.dbf",
+      dir.path());
   EXPECT_EQ(widths.out, "POINTER:C6,FIELD:C999");
 }
 
