@@ -13,6 +13,7 @@
 #include "console/output.h"
 #include "console/terminal.h"
 #include "run/command_line.h"
+#include "run/folder_lock.h"
 #include "run/reset.h"
 #include "run/scopus.h"
 #include "storage/error.h"
@@ -79,7 +80,10 @@ int RunProgram(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   SetErrorHandler(DefaultErrorHandling);
+  // Held until the tables are closed, also on the way out after a Quit.
+  FolderLock folder;
   try {
+    folder.Hold();
     MAIN(argc, argv);
   } catch (const QuitRun& quit) {
     CloseOnTheWayOut();
