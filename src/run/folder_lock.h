@@ -5,22 +5,19 @@
 // touches any file.
 #pragma once
 
+#include "base/file.h"
+
 namespace refyears {
 
 class FolderLock {
  public:
-  FolderLock() = default;
-  ~FolderLock();  // releases the lock
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
   // Takes the lock on the current folder, asking again while another run
   // holds it; Quit ends the run as every failure does. A folder that cannot
   // be opened for reading, or a file system without locks, is used unlocked.
   void Hold();
 
  private:
-  int fd_ = -1;
+  FileDescriptor folder_;  // the lock goes with the descriptor
 };
 
 }  // namespace refyears

@@ -8,7 +8,7 @@
 #include "analysis/median_deviation.h"
 #include "analysis/percentile_ranks.h"
 #include "analysis/year_counts.h"
-#include "analysis/year_range_dialogue.h"
+#include "base/error.h"
 #include "console/error_box.h"
 #include "console/output.h"
 #include "console/terminal.h"
@@ -16,7 +16,7 @@
 #include "run/folder_lock.h"
 #include "run/reset.h"
 #include "run/scopus.h"
-#include "storage/error.h"
+#include "run/year_range_dialogue.h"
 #include "storage/workareas.h"
 
 namespace refyears {
