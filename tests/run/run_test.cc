@@ -1,6 +1,7 @@
 // A whole run of the program, without a terminal: the files it leaves, the
 // exit codes, and the default error handling on a failed table operation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -116,6 +117,34 @@ TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
     EXPECT_NE(run.err.find("\r\nCalled from MAIN("), std::string::npos);
     EXPECT_EQ(ReadFile("data.dbf"), "held");
   }
+}
+
+// The table file is written whole before its memo file is created: a memo
+// file that cannot be created (a folder in its place) leaves ti.dbf as an
+// empty table, as a run without an export leaves it, and ends the run as
+// every failed create does.
+TEST(Run, AMemoFileThatCannotBeCreatedLeavesAWholeTableFile) {
+  ScratchDir plain;
+  ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
+  const std::string empty_ti = ReadFile(plain.File("ti.dbf"));
+  ASSERT_EQ(empty_ti.size(), 643u);  // header of 20 fields, end byte
+
+  ScratchDir dir;
+  testing::WriteFile("scopus.ris", Sample());
+  ASSERT_EQ(mkdir("ti.dbt", 0755), 0);
+  auto run = RunRefyears(dir.path());
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("Error DBFNTX/1005  Create error: ti.dbt\n(DOS Error 5)\nQuit, Retry?"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err.rfind("\r\nError DBFNTX/1005  Create error: ti.dbt (DOS Error 5)", 0), 0u)
+      << testing::Printable(run.err);
+  const std::string ti = ReadFile("ti.dbf");
+  ASSERT_EQ(ti.size(), 643u);
+  EXPECT_EQ(ti, empty_ti) << testing::Printable(ti.substr(0, 40));
+  EXPECT_EQ(static_cast<unsigned char>(ti[0]), 0x83);  // a table with a memo field
+  EXPECT_EQ(ti.substr(ti.size() - 3), std::string("\x0D\x00\x1A", 3));
 }
 
 }  // namespace
