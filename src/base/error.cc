@@ -15,6 +15,7 @@ ErrorHandler& InstalledHandler() {
 
 struct Level {
   const char* name;
+  const char* function;  // nullptr for an operation of the engine
   int line;
 };
 
@@ -199,7 +200,26 @@ Choice RaiseError(const Error& error) {
   throw QuitRun(QuitReport(error));
 }
 
-CallLevel::CallLevel(const char* name, int line) { ActiveLevels().push_back({name, line}); }
+void NoteCall(CallSite where) {
+  // The names come from the same translation unit as the procedure's own,
+  // so comparing the pointers is enough.
+  std::vector<Level>& levels = ActiveLevels();
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    if (level->function == where.function) {
+      level->line = where.line;
+      return;
+    }
+  }
+}
+
+CallLevel::CallLevel(const char* name, CallSite caller, CallSite here) {
+  NoteCall(caller);
+  ActiveLevels().push_back({name, here.function, here.line});
+}
+
+CallLevel::CallLevel(const char* name, int line) {
+  ActiveLevels().push_back({name, nullptr, line});
+}
 
 CallLevel::~CallLevel() { ActiveLevels().pop_back(); }
 
@@ -219,6 +239,7 @@ std::string QuitReport(const Error& error) {
     report += std::to_string(level->line);
     report += ")  ";
   }
+  report += "\r\n";
   return report;
 }
 

@@ -53,8 +53,8 @@ int WriteToStandardOutput(const std::string& text) {
 
 }  // namespace
 
-void MAIN(int /*argc*/, char** /*argv*/) {
-  CallLevel level("MAIN", __LINE__);
+void MAIN(int /*argc*/, char** /*argv*/, CallSite caller) {
+  CallLevel level("MAIN", caller);
   SCOPUS();
   Reset();
   CountYears();
