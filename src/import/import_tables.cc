@@ -5,7 +5,8 @@
 
 namespace refyears {
 
-StagedText SetUpImportTables(const std::string& cleaned) {
+StagedText SetUpImportTables(const std::string& cleaned, CallSite where) {
+  NoteCall(where);
   DefineStagingTable();
   StagedText staged;
   DBSDF(cleaned, staged);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "import/staging_load.h"
 
 namespace refyears {
@@ -11,6 +12,7 @@ namespace refyears {
 // result tables ti, au, cs, kw and cr, each open and empty in its own area
 // (see storage/layouts.h), ready for the record parser.
 // Returns what the load left, for the record parser.
-StagedText SetUpImportTables(const std::string& cleaned = "scopus.txt");
+StagedText SetUpImportTables(const std::string& cleaned = "scopus.txt",
+                             CallSite where = CallSite::Here());
 
 }  // namespace refyears

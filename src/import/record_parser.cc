@@ -228,12 +228,20 @@ Text FirstType(std::string_view field) {
   return type;
 }
 
+// Hands the record to the rule's action, noting the line of the call, so
+// that a failure inside the action is traced to it.
+void TakeRecord(const Rule& rule, Walk& walk, const Text& value,
+                CallSite where = CallSite::Here()) {
+  NoteCall(where);
+  rule.action(walk, value, rule.target);
+}
+
 }  // namespace
 
-void ParseRecords() { ParseRecords(StagedText()); }
+void ParseRecords(CallSite caller) { ParseRecords(StagedText(), caller); }
 
-void ParseRecords(const StagedText& staged) {
-  CallLevel level("ParseRecords", __LINE__);
+void ParseRecords(const StagedText& staged, CallSite caller) {
+  CallLevel level("ParseRecords", caller);
   DBSELECTAREA(kStagingArea);
   DBGOTOP();  // an empty area is the engine's "Workarea not in use"
   Table* staging = CurrentTable();
@@ -252,7 +260,7 @@ void ParseRecords(const StagedText& staged) {
     const std::string_view field = cursor.trimmed_field();
     if (const Rule* rule = FirstRuleFor(cursor.pointer(), field)) {
       const Text value = RecordValue(cursor, field, rule->value_limit);
-      rule->action(walk, value, rule->target);
+      TakeRecord(*rule, walk, value);
     }
     DBSELECTAREA(kStagingArea);
     cursor.Skip(1);
