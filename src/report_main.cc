@@ -23,3 +23,12 @@ int main(int argc, char** argv) {
   }
   return RunReport(parsed.options, std::cout, std::cerr);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Font and drawing libraries keep caches for the life of the process; the leak
+// checker of sanitizer builds is told to pass over them (and only them).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\nleak:librsvg-2.so\nleak:libcairo.so\n";
+}
+#endif
