@@ -203,8 +203,9 @@ std::string HtmlPage(const ReportData& data) {
   out +=
       "<h2>Multi-RPYS</h2>\n<p class=\"rule\">One row per citing year: the spectrogram of "
       "that year's papers alone (the same five-year median rule, zeros beyond the end of the "
-      "series), each cell coloured by the rank of its deviation within its row. Dark cells "
-      "are the years a citing year points at most.</p>\n<figure>\n";
+      "series), each cell coloured by the rank of its deviation within its row: red cells "
+      "are the years a citing year points at most, blue the least; equal deviations share "
+      "their mean rank.</p>\n<figure>\n";
   out += HeatMapSvg(data, {.standalone = false, .interactive = true});
   out += "</figure>\n";
 

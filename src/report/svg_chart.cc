@@ -54,10 +54,12 @@ std::string Text(double x, double y, const std::string& text, const char* anchor
          ">" + EscapeMarkup(text) + "</text>\n";
 }
 
-// Colour of a heat value 0..1: pale yellow through orange to dark red.
+// Colour of a heat value 0..1: blue (the lowest ranks) through near white (the
+// middle, where the many equal deviations of quiet years meet) to red (the
+// highest ranks); readable in grey on paper too.
 std::string Heat(double t) {
   static const double kStops[][3] = {
-      {255, 255, 229}, {254, 227, 145}, {254, 153, 41}, {217, 72, 1}, {127, 39, 4}};
+      {33, 102, 172}, {146, 197, 222}, {247, 247, 247}, {244, 165, 130}, {178, 24, 43}};
   t = std::clamp(t, 0.0, 1.0) * 4;
   const int i = std::min(3, static_cast<int>(t));
   const double f = t - i;
