@@ -1,5 +1,6 @@
 #include "report/csv_files.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "report/escape.h"
@@ -14,11 +15,27 @@ std::string Optional(const std::optional<int64_t>& value) {
   return value ? std::to_string(*value) : "";
 }
 
-std::string Share(uint64_t part, uint64_t whole) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f",
-                whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole));
-  return text;
+void AppendNumber(std::string& out, uint64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// "<year>-<n>", n counted from 1.
+void AppendWorkId(std::string& out, const std::string& rpy, size_t work) {
+  out += rpy;
+  out += '-';
+  AppendNumber(out, work + 1);
+}
+
+// part / whole with six decimals, rounded half up, exact in integers.
+void AppendShare(std::string& out, uint64_t part, uint64_t whole) {
+  const uint64_t millionths = whole == 0 ? 0 : (part * 2'000'000 + whole) / (2 * whole);
+  AppendNumber(out, millionths / 1'000'000);
+  char fraction[8] = {'.'};
+  uint64_t rest = millionths % 1'000'000;
+  for (int i = 6; i >= 1; --i, rest /= 10) fraction[i] = static_cast<char>('0' + rest % 10);
+  out.append(fraction, 7);
 }
 
 std::string Text(std::string_view text) { return CsvField(ValidUtf8(text)); }
@@ -118,27 +135,44 @@ std::string MultiRpysCsv(const ReportData& data) {
   return out;
 }
 
-std::string CitedWorksRows(const std::vector<CitedWork>& works, uint64_t year_ncr,
-                           uint64_t all_ncr) {
-  std::string out;
-  for (const CitedWork& w : works) {
-    out += w.id + "," + std::to_string(w.rpy) + "," + std::to_string(w.ncr) + "," +
-           Share(w.ncr, year_ncr) + "," + Share(w.ncr, all_ncr) + "," + std::to_string(w.pyears) +
-           "," + Text(w.label);
+void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year_ncr,
+                          uint64_t all_ncr) {
+  const std::string rpy = std::to_string(year.rpy);
+  for (size_t w = 0; w < year.works.size(); ++w) {
+    const YearWorks::Work& work = year.works[w];
+    AppendWorkId(out, rpy, w);
+    out += ',';
+    out += rpy;
+    out += ',';
+    AppendNumber(out, work.ncr);
+    out += ',';
+    AppendShare(out, work.ncr, year_ncr);
+    out += ',';
+    AppendShare(out, work.ncr, all_ncr);
+    out += ',';
+    AppendNumber(out, work.pyears);
+    out += ',';
+    AppendCsvText(out, year.Label(w));
     out += kEnd;
   }
-  return out;
 }
 
-std::string WorkMembersRows(const std::vector<CitedWork>& works) {
-  std::string out;
-  for (const CitedWork& w : works) {
-    for (const WorkMember& m : w.members) {
-      out += w.id + "," + Text(m.text) + "," + std::to_string(m.ncr) + "," + Text(m.rule);
+void AppendWorkMembersRows(std::string& out, const YearWorks& year) {
+  const std::string rpy = std::to_string(year.rpy);
+  for (size_t w = 0; w < year.works.size(); ++w) {
+    const YearWorks::Work& work = year.works[w];
+    for (uint32_t m = 0; m < work.members; ++m) {
+      const uint32_t text = year.member_order[work.first_member + m];
+      AppendWorkId(out, rpy, w);
+      out += ',';
+      AppendCsvText(out, year.texts[text].text);
+      out += ',';
+      AppendNumber(out, year.texts[text].ncr);
+      out += ',';
+      AppendCsvText(out, year.memberships[text].rule);
       out += kEnd;
     }
   }
-  return out;
 }
 
 }  // namespace refyears::report

@@ -22,9 +22,9 @@ std::string MultiRpysCsv(const ReportData& data);
 extern const char kCitedWorksHeader[];   // work,rpy,n_cr,perc_yr,perc_all,n_pyears,label
 extern const char kWorkMembersHeader[];  // work,text,ncr,rule
 // The rows of one year's works for the two files.
-std::string CitedWorksRows(const std::vector<CitedWork>& works, uint64_t year_ncr,
-                           uint64_t all_ncr);
-std::string WorkMembersRows(const std::vector<CitedWork>& works);
+void AppendCitedWorksRows(std::string& out, const YearWorks& works, uint64_t year_ncr,
+                          uint64_t all_ncr);
+void AppendWorkMembersRows(std::string& out, const YearWorks& works);
 
 // "3", "3.5": a rank given in halves.
 std::string FormatHalves(int64_t halves);

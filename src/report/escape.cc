@@ -38,10 +38,17 @@ size_t SequenceLength(std::string_view s, size_t at) {
 
 }  // namespace
 
-std::string ValidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendValidUtf8(std::string& out, std::string_view text) {
   for (size_t at = 0; at < text.size();) {
+    // Runs of printable ASCII, the bulk of every reference, go over at once.
+    size_t plain = at;
+    while (plain < text.size() && static_cast<uint8_t>(text[plain]) >= 0x20 &&
+           static_cast<uint8_t>(text[plain]) < 0x7F) {
+      ++plain;
+    }
+    out.append(text.data() + at, plain - at);
+    at = plain;
+    if (at == text.size()) break;
     const size_t length = SequenceLength(text, at);
     if (length == 0) {
       out += "\xEF\xBF\xBD";
@@ -53,9 +60,15 @@ std::string ValidUtf8(std::string_view text) {
       ++at;
       continue;
     }
-    out.append(text.substr(at, length));
+    out.append(text.data() + at, length);
     at += length;
   }
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendValidUtf8(out, text);
   return out;
 }
 
@@ -99,6 +112,20 @@ std::string CsvField(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+void AppendCsvText(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    AppendValidUtf8(out, text);
+    return;
+  }
+  const size_t start = out.size();
+  out += '"';
+  AppendValidUtf8(out, text);
+  for (size_t i = out.size(); i-- > start + 1;) {
+    if (out[i] == '"') out.insert(i, 1, '"');
+  }
+  out += '"';
 }
 
 }  // namespace refyears::report

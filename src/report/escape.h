@@ -13,6 +13,7 @@ namespace refyears::report {
 // U+FFFD, and the control characters other than tab, LF and CR removed (XML
 // allows none of them).
 std::string ValidUtf8(std::string_view text);
+void AppendValidUtf8(std::string& out, std::string_view text);
 
 // ValidUtf8, then & < > " ' as character references: for HTML and SVG text
 // and attribute values. Line breaks and tabs become blanks.
@@ -21,5 +22,8 @@ std::string EscapeMarkup(std::string_view text);
 // One CSV field (RFC 4180) of valid UTF-8: quoted when it holds a comma, a
 // quote, CR or LF, with quotes doubled.
 std::string CsvField(std::string_view text);
+
+// CsvField(ValidUtf8(text)) appended to `out`, without the copies.
+void AppendCsvText(std::string& out, std::string_view text);
 
 }  // namespace refyears::report

@@ -6,87 +6,101 @@
 namespace refyears::report {
 
 void YearTexts::Add(std::string_view text, int py) {
-  ++rows_;
-  auto it = index_.find(text);
-  uint32_t id;
-  if (it == index_.end()) {
-    id = static_cast<uint32_t>(texts_.size());
-    texts_.emplace_back(text);
-    ncr_.push_back(0);
-    index_.emplace(texts_.back(), id);
-  } else {
-    id = it->second;
-  }
-  ++ncr_[id];
-  if (py > 0) text_pyears_.push_back(uint64_t{id} << 16 | static_cast<uint16_t>(py));
+  rows_.push_back({bytes_.size(), static_cast<uint32_t>(text.size()), static_cast<uint16_t>(py)});
+  bytes_.append(text);
 }
 
-std::vector<CitedWork> WorkGrouper::Group(int rpy, YearTexts& year) const {
-  year.index_.clear();
-  const size_t n = year.texts_.size();
-  // The matcher sees the texts in byte order, so its numbering does not depend
-  // on the order of the rows in cr.
-  std::vector<uint32_t> order(n);
+std::string YearWorks::Id(size_t work) const {
+  return std::to_string(rpy) + "-" + std::to_string(work + 1);
+}
+
+YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
+  YearWorks result;
+  result.rpy = rpy;
+  // Rows in byte order of their texts (equal texts in row order), then one
+  // text per run of equal ones. The matcher sees the texts in byte order, so
+  // its numbering does not depend on the order of the rows in cr.
+  const std::string& bytes = year.bytes_;
+  const auto view = [&](const YearTexts::Row& r) {
+    return std::string_view(bytes.data() + r.offset, r.length);
+  };
+  std::vector<uint32_t> order(year.rows_.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return year.texts_[a] < year.texts_[b]; });
-  std::vector<match::ReferenceText> texts(n);
-  std::vector<uint32_t> position(n);  // text id -> position in `texts`
-  for (size_t i = 0; i < n; ++i) {
-    texts[i].text = std::move(year.texts_[order[i]]);
-    texts[i].ncr = year.ncr_[order[i]];
-    position[order[i]] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return view(year.rows_[a]) < view(year.rows_[b]);
+  });
+  std::vector<match::ReferenceText>& texts = result.texts;
+  std::vector<uint64_t> text_pyears;  // (text << 16 | citing year), one per row with a year
+  text_pyears.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const YearTexts::Row& row = year.rows_[order[i]];
+    const std::string_view text = view(row);
+    if (texts.empty() || texts.back().text != text) texts.push_back({std::string(text), 0});
+    ++texts.back().ncr;
+    if (row.py > 0) text_pyears.push_back(uint64_t{texts.size() - 1} << 16 | row.py);
   }
-  year.texts_.clear();
-  std::vector<match::Membership> members = match::MatchYear(texts, mode_, decisions_);
+  const size_t n = texts.size();
+  std::vector<uint32_t>().swap(order);
+  std::vector<YearTexts::Row>().swap(year.rows_);
+  std::string().swap(year.bytes_);
+  std::vector<match::Membership>& members = result.memberships;
+  members = match::MatchYear(texts, mode_, decisions_);
   if (members.size() != n) {  // a matcher that broke its contract: every text its own work
     members.assign(n, {});
     for (size_t i = 0; i < n; ++i) members[i] = {i, "exact"};
   }
 
-  size_t work_count = 0;
-  for (const auto& m : members) work_count = std::max(work_count, m.work + 1);
-  std::vector<CitedWork> works(work_count);
-  std::vector<size_t> label_of(work_count, SIZE_MAX);
+  // Works as the matcher numbered them.
+  size_t numbered = 0;
+  for (const auto& m : members) numbered = std::max(numbered, m.work + 1);
+  std::vector<YearWorks::Work> works(numbered);
+  std::vector<bool> seen(numbered, false);
   for (size_t i = 0; i < n; ++i) {
-    CitedWork& w = works[members[i].work];
-    w.rpy = rpy;
+    YearWorks::Work& w = works[members[i].work];
     w.ncr += texts[i].ncr;
-    size_t& label = label_of[members[i].work];
-    if (label == SIZE_MAX || texts[i].ncr > texts[label].ncr) label = i;
+    ++w.members;
+    if (!seen[members[i].work] || texts[i].ncr > texts[w.label].ncr) {
+      w.label = static_cast<uint32_t>(i);
+      seen[members[i].work] = true;
+    }
   }
   // Distinct citing years per work.
-  std::vector<uint64_t> work_years;
-  work_years.reserve(year.text_pyears_.size());
-  for (uint64_t entry : year.text_pyears_) {
-    const uint64_t work = members[position[entry >> 16]].work;
-    work_years.push_back(work << 16 | (entry & 0xFFFF));
+  std::vector<uint64_t>& work_years = text_pyears;  // rewritten in place
+  for (uint64_t& entry : work_years) {
+    entry = uint64_t{members[entry >> 16].work} << 16 | (entry & 0xFFFF);
   }
-  year.text_pyears_.clear();
-  year.text_pyears_.shrink_to_fit();
   std::sort(work_years.begin(), work_years.end());
   work_years.erase(std::unique(work_years.begin(), work_years.end()), work_years.end());
   for (uint64_t entry : work_years) ++works[entry >> 16].pyears;
+  std::vector<uint64_t>().swap(text_pyears);
 
-  for (size_t w = 0; w < work_count; ++w) {
-    if (label_of[w] != SIZE_MAX) works[w].label = texts[label_of[w]].text;
+  // The most cited first; works the matcher numbered but gave no text are dropped.
+  std::vector<uint32_t> rank;
+  for (size_t w = 0; w < numbered; ++w) {
+    if (works[w].members > 0) rank.push_back(static_cast<uint32_t>(w));
   }
-  for (size_t i = 0; i < n; ++i) {
-    works[members[i].work].members.push_back(
-        {std::move(texts[i].text), texts[i].ncr, members[i].rule});
-  }
-  std::stable_sort(works.begin(), works.end(), [](const CitedWork& a, const CitedWork& b) {
-    if (a.ncr != b.ncr) return a.ncr > b.ncr;
-    return a.label < b.label;
+  std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
+    if (works[a].ncr != works[b].ncr) return works[a].ncr > works[b].ncr;
+    const int c = texts[works[a].label].text.compare(texts[works[b].label].text);
+    return c != 0 ? c < 0 : a < b;
   });
-  // Works the matcher numbered but gave no text would have no rows: drop them.
-  works.erase(std::remove_if(works.begin(), works.end(),
-                             [](const CitedWork& w) { return w.members.empty(); }),
-              works.end());
-  for (size_t i = 0; i < works.size(); ++i) {
-    works[i].id = std::to_string(rpy) + "-" + std::to_string(i + 1);
+  std::vector<uint32_t> new_index(numbered, 0);
+  result.works.reserve(rank.size());
+  uint32_t first = 0;
+  for (uint32_t w : rank) {
+    new_index[w] = static_cast<uint32_t>(result.works.size());
+    YearWorks::Work moved = works[w];
+    moved.first_member = first;
+    first += moved.members;
+    moved.members = 0;  // counted again as the members are placed
+    result.works.push_back(moved);
   }
-  return works;
+  result.member_order.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    YearWorks::Work& w = result.works[new_index[members[i].work]];
+    result.member_order[w.first_member + w.members++] = static_cast<uint32_t>(i);
+  }
+  return result;
 }
 
 }  // namespace refyears::report

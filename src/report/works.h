@@ -4,55 +4,66 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "match/work_matcher.h"
 
 namespace refyears::report {
 
-// The distinct reference texts of one cited year with their counts and the
-// citing years of their rows.
+// The references of one cited year as read: their texts one after the other
+// in one buffer, and per row where its text lies and its citing year. Equal
+// texts are brought together when the year is grouped, on a worker thread,
+// so that reading cr costs a copy per row and nothing more.
 class YearTexts {
  public:
   void Add(std::string_view text, int py);
-  size_t distinct() const { return texts_.size(); }
-  uint64_t rows() const { return rows_; }
+  void Reserve(uint64_t rows, uint64_t bytes) {
+    rows_.reserve(rows);
+    bytes_.reserve(bytes);
+  }
+  uint64_t rows() const { return rows_.size(); }
 
  private:
   friend class WorkGrouper;
-  std::deque<std::string> texts_;  // stable addresses for the index's views
-  std::vector<uint64_t> ncr_;
-  std::unordered_map<std::string_view, uint32_t> index_;
-  std::vector<uint64_t> text_pyears_;  // (text << 16 | citing year), one per row with a year
-  uint64_t rows_ = 0;
+  struct Row {
+    uint64_t offset;
+    uint32_t length;
+    uint16_t py;
+  };
+  std::string bytes_;
+  std::vector<Row> rows_;
 };
 
-struct WorkMember {
-  std::string text;
-  uint64_t ncr = 0;
-  std::string rule;
-};
-
-struct CitedWork {
-  std::string id;  // "<cited year>-<n>", n = 1 for the most cited work of the year
+// The works of one cited year. Texts, memberships and works sit in flat
+// arrays, so that a year of a million distinct texts costs a handful of
+// allocations, not millions.
+struct YearWorks {
+  struct Work {
+    uint64_t ncr = 0;
+    uint32_t pyears = 0;  // distinct citing years
+    uint32_t label = 0;   // index of the most frequent text (the first in byte order on a tie)
+    uint32_t first_member = 0;  // into member_order
+    uint32_t members = 0;
+  };
   int rpy = 0;
-  uint64_t ncr = 0;
-  uint32_t pyears = 0;              // distinct citing years
-  std::string label;                // the most frequent text (the first in byte order on a tie)
-  std::vector<WorkMember> members;  // in byte order of the texts
+  std::vector<match::ReferenceText> texts;     // in byte order
+  std::vector<match::Membership> memberships;  // per text
+  std::vector<Work> works;                     // the most cited first (ties: label in byte order)
+  std::vector<uint32_t> member_order;  // texts grouped by work in work order, byte order within
+
+  // "<cited year>-<n>", n = 1 for the most cited work of the year.
+  std::string Id(size_t work) const;
+  const std::string& Label(size_t work) const { return texts[works[work].label].text; }
 };
 
 class WorkGrouper {
  public:
   WorkGrouper(match::Mode mode, const match::Decisions& decisions)
       : mode_(mode), decisions_(decisions) {}
-  // The works of one year, the most cited first (ties: label in byte order).
-  // Consumes the texts.
-  std::vector<CitedWork> Group(int rpy, YearTexts& texts) const;
+  // The works of one year. Consumes the texts.
+  YearWorks Group(int rpy, YearTexts& texts) const;
 
  private:
   match::Mode mode_;

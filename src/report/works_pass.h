@@ -1,7 +1,8 @@
 // The cited works of the years in range, written to cited_works.csv and
-// work_members.csv one cited year at a time. Years are read in batches whose
-// texts fit a memory budget: one pass over cr per batch (a single pass for
-// most exports).
+// work_members.csv one cited year at a time. When the texts of the range fit
+// the memory budget, one pass over cr gathers them all; otherwise that pass
+// sorts them into temporary files of a few years each (in the report folder,
+// removed at once), which are grouped one after the other.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct WorksPassInput {
   const match::Decisions* decisions = nullptr;
   const CitingYears* citing = nullptr;
   const CitedCounts* counts = nullptr;
-  uint64_t budget_bytes = 96ull << 20;  // estimated memory of one batch's texts
+  uint64_t budget_bytes = 128ull << 20;  // estimated memory of one group of years
 };
 
 // Fills data->top_works and data->works.

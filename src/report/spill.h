@@ -1,0 +1,33 @@
+// Temporary files that hold the references of a group of cited years between
+// the pass over cr and the grouping of their works, when the years of the
+// range do not fit in memory at once. Each record: cited year, citing year,
+// text length (16 bits each, little-endian), the text.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace refyears::report {
+
+class SpillWriter {
+ public:
+  ~SpillWriter();
+  bool Open(const std::string& path, std::string* error);
+  void Add(int rpy, int py, std::string_view text);
+  bool Close(std::string* error);
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Reads the records of a spill file in the order written.
+bool ReadSpill(const std::string& path,
+               const std::function<void(int rpy, int py, std::string_view text)>& visit,
+               std::string* error);
+
+}  // namespace refyears::report
