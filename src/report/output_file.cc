@@ -1,5 +1,7 @@
 #include "report/output_file.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -9,34 +11,45 @@ namespace {
 constexpr size_t kBufferSize = 1 << 20;
 }
 
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+OutputFile::~OutputFile() = default;
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
   path_ = path;
   errno_ = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  buffer_.clear();
+  file_ = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!file_.is_open()) {
     *error = path + ": cannot create the file: " + std::strerror(errno);
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  buffer_.reserve(kBufferSize);
   return true;
 }
 
-void OutputFile::Write(std::string_view bytes) {
-  if (file_ == nullptr || errno_ != 0 || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    errno_ = errno != 0 ? errno : EIO;
+void OutputFile::Flush() {
+  if (errno_ == 0 && !buffer_.empty()) {
+    const Transfer t = WriteFull(file_.get(), buffer_.data(), buffer_.size());
+    if (t.error != 0) errno_ = t.error;
   }
+  buffer_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (!file_.is_open() || errno_ != 0 || bytes.empty()) return;
+  if (buffer_.size() + bytes.size() > kBufferSize) Flush();
+  if (bytes.size() >= kBufferSize) {
+    const Transfer t = WriteFull(file_.get(), bytes.data(), bytes.size());
+    if (t.error != 0) errno_ = t.error;
+    return;
+  }
+  buffer_.append(bytes);
 }
 
 bool OutputFile::Close(std::string* error) {
-  if (file_ == nullptr) return errno_ == 0;
-  if (std::fflush(file_) != 0 && errno_ == 0) errno_ = errno != 0 ? errno : EIO;
-  if (std::fclose(file_) != 0 && errno_ == 0) errno_ = errno != 0 ? errno : EIO;
-  file_ = nullptr;
+  if (!file_.is_open()) return errno_ == 0;
+  Flush();
+  const int closed = file_.Close();
+  if (errno_ == 0) errno_ = closed;
   if (errno_ != 0) {
     *error = path_ + ": cannot write the file: " + std::strerror(errno_);
     return false;

@@ -2,9 +2,10 @@
 // kept and reported once, by Close, with the file's name and the cause.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "base/file.h"
 
 namespace refyears::report {
 
@@ -22,8 +23,11 @@ class OutputFile {
   bool Close(std::string* error);
 
  private:
+  void Flush();
+
   std::string path_;
-  std::FILE* file_ = nullptr;
+  FileDescriptor file_;
+  std::string buffer_;
   int errno_ = 0;  // the first write error
 };
 

@@ -4,6 +4,9 @@
 #include <librsvg/rsvg.h>
 
 #include <cmath>
+#include <string>
+
+#include "report/output_file.h"
 
 namespace refyears::report {
 
@@ -36,10 +39,20 @@ bool WriteSvgAsPng(std::string_view svg, const std::string& path, double scale,
   }
   cairo_destroy(cr);
   if (ok) {
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    // Encoded into memory and written through the report's own file writer.
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+          static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     if (status != CAIRO_STATUS_SUCCESS) {
-      *error = path + ": cannot write the file: " + cairo_status_to_string(status);
+      *error = path + ": cannot draw the picture: " + cairo_status_to_string(status);
       ok = false;
+    } else {
+      ok = WriteWholeFile(path, png, error);
     }
   }
   cairo_surface_destroy(surface);

@@ -4,78 +4,66 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file.h"
+
 namespace refyears::report {
 
 namespace {
-constexpr size_t kBuffer = 256 << 10;
+
+constexpr size_t kBuffer = 1 << 20;
+constexpr size_t kHead = 6;
+
+unsigned Get16(const char* p) {
+  return static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[1]))
+                                                << 8;
 }
 
-SpillWriter::~SpillWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool SpillWriter::Open(const std::string& path, std::string* error) {
-  path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    *error = path + ": cannot create the temporary file: " + std::strerror(errno);
-    return false;
-  }
-  std::setvbuf(file_, nullptr, _IOFBF, kBuffer);
-  return true;
-}
+}  // namespace
 
 void SpillWriter::Add(int rpy, int py, std::string_view text) {
-  if (failed_) return;
   const size_t length = text.size() > 0xFFFF ? 0xFFFF : text.size();
-  const unsigned char head[6] = {
-      static_cast<unsigned char>(rpy),    static_cast<unsigned char>(rpy >> 8),
-      static_cast<unsigned char>(py),     static_cast<unsigned char>(py >> 8),
-      static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8)};
-  if (std::fwrite(head, 1, 6, file_) != 6 || std::fwrite(text.data(), 1, length, file_) != length) {
-    failed_ = true;
-  }
-}
-
-bool SpillWriter::Close(std::string* error) {
-  if (file_ == nullptr) return true;
-  const int saved = errno;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed_ || !closed) {
-    *error = path_ + ": cannot write the temporary file: " + std::strerror(errno ? errno : saved);
-    return false;
-  }
-  return true;
+  const char head[kHead] = {static_cast<char>(rpy),    static_cast<char>(rpy >> 8),
+                            static_cast<char>(py),     static_cast<char>(py >> 8),
+                            static_cast<char>(length), static_cast<char>(length >> 8)};
+  file_.Write(std::string_view(head, kHead));
+  file_.Write(text.substr(0, length));
 }
 
 bool ReadSpill(const std::string& path,
                const std::function<void(int rpy, int py, std::string_view text)>& visit,
                std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  FileDescriptor file = OpenForReading(path);
+  if (!file.is_open()) {
     *error = path + ": cannot read the temporary file: " + std::strerror(errno);
     return false;
   }
-  std::setvbuf(file, nullptr, _IOFBF, kBuffer);
-  std::string text;
-  unsigned char head[6];
-  bool ok = true;
+  std::vector<char> buffer(kBuffer + kHead + 0xFFFF);
+  size_t held = 0;  // bytes in the buffer not yet handed over
   for (;;) {
-    const size_t got = std::fread(head, 1, 6, file);
-    if (got == 0) break;
-    const size_t length = head[4] | head[5] << 8;
-    text.resize(length);
-    if (got != 6 || std::fread(text.data(), 1, length, file) != length) {
-      ok = false;
-      break;
+    const Transfer t = ReadSome(file.get(), buffer.data() + held, buffer.size() - held);
+    if (t.error != 0) {
+      *error = path + ": cannot read the temporary file: " + std::strerror(t.error);
+      return false;
     }
-    visit(head[0] | head[1] << 8, head[2] | head[3] << 8, text);
+    held += t.done;
+    size_t at = 0;
+    while (held - at >= kHead) {
+      const size_t length = Get16(buffer.data() + at + 4);
+      if (held - at < kHead + length) break;
+      visit(static_cast<int>(Get16(buffer.data() + at)),
+            static_cast<int>(Get16(buffer.data() + at + 2)),
+            std::string_view(buffer.data() + at + kHead, length));
+      at += kHead + length;
+    }
+    std::memmove(buffer.data(), buffer.data() + at, held - at);
+    held -= at;
+    if (t.done == 0) break;
   }
-  if (std::ferror(file)) ok = false;
-  std::fclose(file);
-  if (!ok) *error = path + ": the temporary file is cut short";
-  return ok;
+  if (held != 0) {
+    *error = path + ": the temporary file is cut short";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace refyears::report

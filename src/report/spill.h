@@ -4,25 +4,22 @@
 // text length (16 bits each, little-endian), the text.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "report/output_file.h"
 
 namespace refyears::report {
 
 class SpillWriter {
  public:
-  ~SpillWriter();
-  bool Open(const std::string& path, std::string* error);
+  bool Open(const std::string& path, std::string* error) { return file_.Open(path, error); }
   void Add(int rpy, int py, std::string_view text);
-  bool Close(std::string* error);
+  bool Close(std::string* error) { return file_.Close(error); }
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  OutputFile file_;
 };
 
 // Reads the records of a spill file in the order written.

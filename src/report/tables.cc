@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/table.h"
 
 namespace refyears::report {

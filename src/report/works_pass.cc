@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file.h"
 #include "report/csv_files.h"
 #include "report/output_file.h"
 #include "report/spill.h"
@@ -150,7 +151,7 @@ bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* erro
     paths.push_back(input.out_dir + "/.cited-years-" + std::to_string(g) + ".tmp");
   }
   auto remove_spills = [&] {
-    for (const std::string& path : paths) std::remove(path.c_str());
+    for (const std::string& path : paths) RemoveFile(path);
   };
   {
     std::vector<SpillWriter> spills(groups);
@@ -174,7 +175,7 @@ bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* erro
     std::map<int, YearTexts> years = texts_of_group(g);
     const bool ok = ReadSpill(
         paths[g], [&](int rpy, int py, std::string_view text) { years[rpy].Add(text, py); }, error);
-    std::remove(paths[g].c_str());
+    RemoveFile(paths[g]);
     if (!ok) {
       remove_spills();
       return false;

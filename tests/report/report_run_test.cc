@@ -9,6 +9,7 @@
 
 #include "report/report_fixture.h"
 #include "storage/table.h"
+#include "support/lock_holder.h"
 
 namespace refyears::testing {
 namespace {
@@ -239,6 +240,15 @@ TEST(ReportRun, MessagesAndExitCodes) {
     EXPECT_NE(r.err.find("cr.dbf holds no cited references"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("References field"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("refyears-convert"), std::string::npos) << r.err;
+  }
+  {
+    ScratchDir dir;  // a table held by another program (a run at work)
+    RunImport(dir.path(), {{2019, ReferencesByYear({{2001, 2}})}}, "\r");
+    LockHolder holder("cr.dbf", LockHolder::Kind::kFlock);
+    ASSERT_TRUE(holder.held());
+    const ProcessResult r = RunReport(dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("cr.dbf: in use by another program"), std::string::npos) << r.err;
   }
   {
     ScratchDir dir;  // a range outside the series
