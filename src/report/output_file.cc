@@ -7,13 +7,9 @@
 
 namespace refyears::report {
 
-namespace {
-constexpr size_t kBufferSize = 1 << 20;
-}
-
 OutputFile::~OutputFile() = default;
 
-bool OutputFile::Open(const std::string& path, std::string* error) {
+bool OutputFile::Open(const std::string& path, std::string* error, size_t buffer_size) {
   path_ = path;
   errno_ = 0;
   buffer_.clear();
@@ -22,7 +18,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     *error = path + ": cannot create the file: " + std::strerror(errno);
     return false;
   }
-  buffer_.reserve(kBufferSize);
+  buffer_size_ = buffer_size;
+  buffer_.reserve(buffer_size_);
   return true;
 }
 
@@ -36,8 +33,8 @@ void OutputFile::Flush() {
 
 void OutputFile::Write(std::string_view bytes) {
   if (!file_.is_open() || errno_ != 0 || bytes.empty()) return;
-  if (buffer_.size() + bytes.size() > kBufferSize) Flush();
-  if (bytes.size() >= kBufferSize) {
+  if (buffer_.size() + bytes.size() > buffer_size_) Flush();
+  if (bytes.size() >= buffer_size_) {
     const Transfer t = WriteFull(file_.get(), bytes.data(), bytes.size());
     if (t.error != 0) errno_ = t.error;
     return;

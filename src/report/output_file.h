@@ -17,7 +17,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // False with *error set when the file cannot be created.
-  bool Open(const std::string& path, std::string* error);
+  bool Open(const std::string& path, std::string* error, size_t buffer_size = 1 << 20);
   void Write(std::string_view bytes);
   // Flushes and closes; false with *error naming the file and the cause.
   bool Close(std::string* error);
@@ -28,6 +28,7 @@ class OutputFile {
   std::string path_;
   FileDescriptor file_;
   std::string buffer_;
+  size_t buffer_size_ = 0;
   int errno_ = 0;  // the first write error
 };
 

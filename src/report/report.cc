@@ -77,6 +77,18 @@ bool WriteFiles(const ReportData& data, const std::string& dir, std::string* err
          WriteWholeFile(dir + "/index.html", HtmlPage(data), error);
 }
 
+std::string NoReferences(uint64_t rows) {
+  const std::string what = rows == 0 ? "cr.dbf holds no cited references"
+                                     : "none of the " + std::to_string(rows) +
+                                           " cited references in cr.dbf shows a publication year";
+  return what +
+         ", so there is nothing to analyse.\n"
+         "This usually happens when the export had no References field: export from Scopus "
+         "with the references included, or bring a newer export (Scopus CSV, current Scopus "
+         "RIS, Web of Science) into the classic RIS form with refyears-convert and run "
+         "refyears on it again.";
+}
+
 }  // namespace
 
 int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
@@ -105,58 +117,36 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
 
   CitingYears citing;
   if (!ReadCitingYears("ti.dbf", &citing, &error)) return fail(error);
-  CitedCounts counts;
-  if (!CountCited("cr.dbf", citing, &counts, &error)) return fail(error);
-  if (counts.per_year.empty()) {
-    const std::string what = counts.rows == 0
-                                 ? "cr.dbf holds no cited references"
-                                 : "none of the " + std::to_string(counts.rows) +
-                                       " cited references in cr.dbf shows a publication year";
-    return fail(what +
-                ", so there is nothing to analyse.\n"
-                "This usually happens when the export had no References field: export from "
-                "Scopus with the references included, or bring a newer export (Scopus CSV, "
-                "current Scopus RIS, Web of Science) into the classic RIS form with "
-                "refyears-convert and run refyears on it again.");
-  }
-
-  ReportData data;
-  data.papers = citing.papers();
-  data.cited_rows = counts.rows;
-  data.without_year = counts.without_year;
-  data.match_mode = ModeName(options.match);
-  data.top = options.top;
-  data.series = BuildSeries(counts.per_year);
-  SetDeviations(data.series);
-
+  // The run's year series plans the pass over cr and gives the range's bounds.
   std::map<int, uint64_t> stored;
   if (!ReadSeriesTable("rpys.dbf", &stored, &error)) return fail(error);
-  std::map<int, uint64_t> counted;
-  for (const YearRow& row : data.series) counted[row.year] = row.ncr;
-  if (stored != counted) {
-    err << "refyears-report: warning: rpys.dbf does not hold the counts of cr.dbf (tables of "
-           "different runs?); the report uses the counts of cr.dbf\n";
+  std::map<int, uint64_t> planned;
+  for (const auto& [year, n] : stored) {
+    if (n > 0 && year > 0) planned[year] = n;
+  }
+  if (planned.empty()) {
+    // Said from cr itself, which may hold rows without a year.
+    CitedCounts counts;
+    if (!CountCited("cr.dbf", citing, &counts, &error)) return fail(error);
+    if (counts.per_year.empty()) return fail(NoReferences(counts.rows));
+    planned = counts.per_year;  // tables of different runs: plan from cr
   }
   std::optional<std::pair<int, int>> median_range;
   if (!ReadRange("median.dbf", &median_range, &error)) return fail(error);
-
-  const int series_first = data.series.front().year, series_last = data.series.back().year;
-  int first = median_range ? median_range->first : series_first;
-  int last = median_range ? median_range->second : series_last;
+  const int planned_first = planned.begin()->first / 100 * 100;
+  const int planned_last = planned.rbegin()->first;
+  int first = median_range ? median_range->first : planned_first;
+  int last = median_range ? median_range->second : planned_last;
   if (options.from) first = *options.from;
   if (options.to) last = *options.to;
-  data.first = std::max(first, series_first);
-  data.last = std::min(last, series_last);
-  if (data.first > data.last) {
+  const int range_first = std::max(first, planned_first), range_last = std::min(last, planned_last);
+  if (range_first > range_last) {
     return fail("the range " + std::to_string(first) + "-" + std::to_string(last) +
-                " holds no year of the series " + std::to_string(series_first) + "-" +
-                std::to_string(series_last) + "; choose another with --from and --to");
+                " holds no year of the series " + std::to_string(planned_first) + "-" +
+                std::to_string(planned_last) + "; choose another with --from and --to");
   }
-  for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
-  SetPercentiles(data);
-  data.fences = FencesOf(data.series);
-  data.maxima = FindLocalMaxima(data.series, data.fences);
 
+  // The one pass over cr: the counts, and the works of the range.
   if (!MakeFolder(options.out, &error)) return fail(error);
   WorksPassInput works;
   works.cr_path = "cr.dbf";
@@ -164,8 +154,37 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   works.mode = options.match;
   works.decisions = &decisions;
   works.citing = &citing;
-  works.counts = &counts;
-  if (!WriteWorks(works, &data, &error)) return fail(error);
+  works.planned_rows = &planned;
+  works.first = range_first;
+  works.last = range_last;
+  works.top = options.top;
+  WorksPassResult pass;
+  if (!WriteWorks(works, &pass, &error)) return fail(error);
+  const CitedCounts& counts = pass.counts;
+  if (counts.per_year.empty()) return fail(NoReferences(counts.rows));
+
+  ReportData data;
+  data.papers = citing.papers();
+  data.cited_rows = counts.rows;
+  data.without_year = counts.without_year;
+  data.works = pass.works;
+  data.top_works = std::move(pass.top_works);
+  data.match_mode = ModeName(options.match);
+  data.top = options.top;
+  data.series = BuildSeries(counts.per_year);
+  SetDeviations(data.series);
+  std::map<int, uint64_t> counted;
+  for (const YearRow& row : data.series) counted[row.year] = row.ncr;
+  if (stored != counted) {
+    err << "refyears-report: warning: rpys.dbf does not hold the counts of cr.dbf (tables of "
+           "different runs?); the report uses the counts of cr.dbf\n";
+  }
+  data.first = std::max(range_first, data.series.front().year);
+  data.last = std::min(range_last, data.series.back().year);
+  for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
+  SetPercentiles(data);
+  data.fences = FencesOf(data.series);
+  data.maxima = FindLocalMaxima(data.series, data.fences);
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
   if (!WriteFiles(data, options.out, &error)) return fail(error);
 

@@ -14,7 +14,9 @@ namespace refyears::report {
 
 class SpillWriter {
  public:
-  bool Open(const std::string& path, std::string* error) { return file_.Open(path, error); }
+  bool Open(const std::string& path, std::string* error) {
+    return file_.Open(path, error, 256 << 10);  // many are open at once
+  }
   void Add(int rpy, int py, std::string_view text);
   bool Close(std::string* error) { return file_.Close(error); }
 

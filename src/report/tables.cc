@@ -190,8 +190,8 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
       error);
 }
 
-bool VisitCited(const std::string& path, int first, int last, const CitingYears& citing,
-                const CitedVisitor& visit, std::string* error) {
+bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
+                std::string* error) {
   auto table = OpenTable(path, error);
   if (!table) return false;
   int f[3];
@@ -199,11 +199,16 @@ bool VisitCited(const std::string& path, int first, int last, const CitingYears&
   return Walk(
       *table,
       [&] {
-        const int rpy = CitedYear(*table, f[2]);
-        if (rpy == 0 || rpy < first || rpy > last) return;
-        visit(rpy, TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
+        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
       },
       error);
+}
+
+bool CountRows(const std::string& path, uint64_t* rows, std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  *rows = table->RecCount();
+  return true;
 }
 
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error) {

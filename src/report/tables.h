@@ -45,12 +45,15 @@ struct CitedCounts {
 bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
                 std::string* error);
 
-// One pass over cr.dbf handing every row whose cited year lies in
-// [first, last] to `visit` with its cited year, its text (trailing blanks
-// removed) and its citing year (0 when unknown).
+// One pass over cr.dbf handing every row to `visit` with its cited year (0
+// when it has none), its text (trailing blanks and line ends removed) and its
+// citing year (0 when unknown).
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
-bool VisitCited(const std::string& path, int first, int last, const CitingYears& citing,
-                const CitedVisitor& visit, std::string* error);
+bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
+                std::string* error);
+
+// The number of rows of a table, from its header.
+bool CountRows(const std::string& path, uint64_t* rows, std::string* error);
 
 // rpys.dbf: year -> count, as the run wrote it.
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);

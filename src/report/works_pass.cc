@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,11 +17,12 @@ namespace refyears::report {
 
 namespace {
 
-// Bytes one row of a year may take while its works are grouped, besides its
-// text held twice (as read, and as the matcher's input): its place in the
-// buffer, its sort position, and its share of the matcher's answer and of
-// the work.
-constexpr uint64_t kRowOverhead = 150;
+// Bytes one row of a year may take while its works are grouped: its text held
+// twice (as read, and as the matcher's input; the longest text the cr field
+// holds, since the plan is made before the texts are seen), its place in the
+// buffer, its sort position, and its share of the matcher's answer and of the
+// work.
+constexpr uint64_t kRowCost = 2 * 254 + 150;
 
 // Threads that group years side by side (the main thread writes).
 constexpr size_t kThreads = 8;
@@ -31,12 +31,12 @@ struct Outputs {
   OutputFile works, members;
 };
 
-// Groups and writes the works of each year held in `years`, in year order.
 // Groups the works of each year held in `years` on a few threads (the years
 // are independent; MatchYear is a pure function of its arguments) and writes
-// them in year order as they are done.
+// them in year order as they are done. A thread keeps at most a few years
+// ahead of the writer, so finished rows never pile up.
 void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uint64_t all_ncr,
-                Outputs& out, ReportData* data) {
+                int top, Outputs& out, WorksPassResult* result) {
   struct Done {
     bool ready = false;
     std::string works, members;
@@ -45,12 +45,19 @@ void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uin
   };
   std::vector<std::pair<int, YearTexts*>> list;
   for (auto& [year, texts] : years) list.emplace_back(year, &texts);
+  const size_t threads =
+      std::min<size_t>({kThreads, std::max(1u, std::thread::hardware_concurrency()), list.size()});
   std::vector<Done> done(list.size());
   std::mutex mutex;
-  std::condition_variable ready;
+  std::condition_variable changed;
+  size_t written = 0;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < list.size();) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return i < written + 2 * threads; });
+      }
       YearTexts& texts = *list[i].second;
       const uint64_t year_ncr = texts.rows();
       Done d;
@@ -60,18 +67,16 @@ void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uin
         d.count = works.works.size();
         AppendCitedWorksRows(d.works, works, year_ncr, all_ncr);
         AppendWorkMembersRows(d.members, works);
-        for (size_t w = 0; w < works.works.size() && w < static_cast<size_t>(data->top); ++w) {
+        for (size_t w = 0; w < works.works.size() && w < static_cast<size_t>(top); ++w) {
           d.top.push_back({works.Label(w), works.works[w].ncr});
         }
       }
       d.ready = true;
       std::lock_guard<std::mutex> lock(mutex);
       done[i] = std::move(d);
-      ready.notify_all();
+      changed.notify_all();
     }
   };
-  const size_t threads =
-      std::min<size_t>({kThreads, std::max(1u, std::thread::hardware_concurrency()), list.size()});
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   if (threads <= 1) work();
@@ -79,21 +84,43 @@ void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uin
     Done d;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return done[i].ready; });
+      changed.wait(lock, [&] { return done[i].ready; });
       d = std::move(done[i]);
     }
     out.works.Write(d.works);
     out.members.Write(d.members);
-    data->works += d.count;
-    data->top_works[list[i].first] = std::move(d.top);
+    result->works += d.count;
+    result->top_works[list[i].first] = std::move(d.top);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++written;
+      changed.notify_all();
+    }
   }
   for (std::thread& t : pool) t.join();
   years.clear();
 }
 
+// Counts one row of cr.
+void Count(CitedCounts& counts, int rpy, int py) {
+  ++counts.rows;
+  if (rpy == 0) {
+    ++counts.without_year;
+    return;
+  }
+  ++counts.per_year[rpy];
+  if (py > 0) ++counts.by_citing_year[py][rpy];
+}
+
+uint64_t AllNcr(const CitedCounts& counts) {
+  uint64_t n = 0;
+  for (const auto& [year, rows] : counts.per_year) n += rows;
+  return n;
+}
+
 }  // namespace
 
-bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* error) {
+bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::string* error) {
   Outputs out;
   if (!out.works.Open(input.out_dir + "/cited_works.csv", error) ||
       !out.members.Open(input.out_dir + "/work_members.csv", error)) {
@@ -101,51 +128,51 @@ bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* erro
   }
   out.works.Write(kCitedWorksHeader);
   out.members.Write(kWorkMembersHeader);
+  CitedCounts& counts = result->counts;
+  auto in_range = [&](int rpy) { return rpy != 0 && rpy >= input.first && rpy <= input.last; };
 
-  uint64_t all_ncr = 0;
-  for (const auto& [year, n] : input.counts->per_year) all_ncr += n;
   // The cited years of the range, in groups that fit the budget.
-  std::vector<int> group_of(10000, -1);
-  int groups = 0;
+  std::vector<int> group_of(10000, 0);
+  int groups = 1;
   uint64_t group_cost = 0;
-  for (const auto& [year, n] : input.counts->per_year) {
-    if (year < data->first || year > data->last) continue;
-    const auto bytes = input.counts->bytes_per_year.find(year);
-    const uint64_t cost =
-        2 * (bytes == input.counts->bytes_per_year.end() ? 0 : bytes->second) + n * kRowOverhead;
-    if (groups == 0 || group_cost + cost > input.budget_bytes) {
+  for (const auto& [year, n] : *input.planned_rows) {
+    if (!in_range(year) || year >= 10000) continue;
+    const uint64_t cost = n * kRowCost;
+    if (group_cost > 0 && group_cost + cost > input.budget_bytes) {
       ++groups;
       group_cost = 0;
     }
     group_of[year] = groups - 1;
     group_cost += cost;
   }
-  const WorkGrouper grouper(input.mode, *input.decisions);
-
-  // The texts of the years of one group, their indexes sized for their rows.
+  // The texts of the years of one group, sized as planned.
   auto texts_of_group = [&](int group) {
     std::map<int, YearTexts> years;
-    for (const auto& [year, n] : input.counts->per_year) {
-      if (year >= data->first && year <= data->last && group_of[year] == group) {
-        const auto bytes = input.counts->bytes_per_year.find(year);
-        years[year].Reserve(n, bytes == input.counts->bytes_per_year.end() ? 0 : bytes->second);
-      }
+    for (const auto& [year, n] : *input.planned_rows) {
+      if (in_range(year) && year < 10000 && group_of[year] == group)
+        years[year].Reserve(n, n * 160);
     }
     return years;
   };
-  if (groups <= 1) {  // everything at once: one pass, nothing spilled
+  const WorkGrouper grouper(input.mode, *input.decisions);
+
+  if (groups == 1) {  // everything at once: one pass, nothing spilled
     std::map<int, YearTexts> years = texts_of_group(0);
     if (!VisitCited(
-            input.cr_path, data->first, data->last, *input.citing,
-            [&](int rpy, std::string_view text, int py) { years[rpy].Add(text, py); }, error)) {
+            input.cr_path, *input.citing,
+            [&](int rpy, std::string_view text, int py) {
+              Count(counts, rpy, py);
+              if (in_range(rpy)) years[rpy].Add(text, py);
+            },
+            error)) {
       return false;
     }
-    WriteYears(years, grouper, all_ncr, out, data);
+    WriteYears(years, grouper, AllNcr(counts), input.top, out, result);
     return out.works.Close(error) && out.members.Close(error);
   }
 
-  // One pass over cr that sorts the references into one temporary file per
-  // group, then each group in memory on its own.
+  // The pass sorts the references of the range into one temporary file per
+  // group; then each group is grouped in memory on its own.
   std::vector<std::string> paths;
   for (int g = 0; g < groups; ++g) {
     paths.push_back(input.out_dir + "/.cited-years-" + std::to_string(g) + ".tmp");
@@ -162,8 +189,11 @@ bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* erro
       }
     }
     bool ok = VisitCited(
-        input.cr_path, data->first, data->last, *input.citing,
-        [&](int rpy, std::string_view text, int py) { spills[group_of[rpy]].Add(rpy, py, text); },
+        input.cr_path, *input.citing,
+        [&](int rpy, std::string_view text, int py) {
+          Count(counts, rpy, py);
+          if (in_range(rpy)) spills[group_of[rpy]].Add(rpy, py, text);
+        },
         error);
     for (SpillWriter& spill : spills) ok = spill.Close(error) && ok;
     if (!ok) {
@@ -171,6 +201,7 @@ bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* erro
       return false;
     }
   }
+  const uint64_t all_ncr = AllNcr(counts);
   for (int g = 0; g < groups; ++g) {
     std::map<int, YearTexts> years = texts_of_group(g);
     const bool ok = ReadSpill(
@@ -180,7 +211,7 @@ bool WriteWorks(const WorksPassInput& input, ReportData* data, std::string* erro
       remove_spills();
       return false;
     }
-    WriteYears(years, grouper, all_ncr, out, data);
+    WriteYears(years, grouper, all_ncr, input.top, out, result);
   }
   return out.works.Close(error) && out.members.Close(error);
 }

@@ -1,6 +1,7 @@
 // The works of the range come out the same whether the texts of the whole
 // range are held at once or sorted through temporary files a few years at a
-// time, and no temporary file is left behind.
+// time, no temporary file is left behind, and the pass counts cr as a pass of
+// its own does.
 #include "report/works_pass.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,10 @@ TEST(WorksPass, SpillingYearsGivesTheSameFilesAsHoldingThemAll) {
   RunImport(dir.path(), {{2018, refs}, {2019, refs}}, "\r");
 
   report::CitingYears citing;
-  report::CitedCounts counts_read;
+  report::CitedCounts counted;  // the counts of a pass of their own
   std::string error;
   ASSERT_TRUE(report::ReadCitingYears(dir.File("ti.dbf"), &citing, &error)) << error;
-  ASSERT_TRUE(report::CountCited(dir.File("cr.dbf"), citing, &counts_read, &error)) << error;
+  ASSERT_TRUE(report::CountCited(dir.File("cr.dbf"), citing, &counted, &error)) << error;
   match::Decisions decisions;
   std::map<uint64_t, std::string> works, members;
   for (uint64_t budget : {uint64_t{1} << 30, uint64_t{1}, uint64_t{4000}}) {
@@ -39,13 +40,16 @@ TEST(WorksPass, SpillingYearsGivesTheSameFilesAsHoldingThemAll) {
     input.mode = match::Mode::kExact;
     input.decisions = &decisions;
     input.citing = &citing;
-    input.counts = &counts_read;
+    input.planned_rows = &counted.per_year;
+    input.first = 1995;
+    input.last = 2005;
     input.budget_bytes = budget;
-    report::ReportData data;
-    data.first = 1995;
-    data.last = 2005;
-    ASSERT_TRUE(report::WriteWorks(input, &data, &error)) << error;
-    EXPECT_EQ(data.top_works.size(), 11u);
+    report::WorksPassResult result;
+    ASSERT_TRUE(report::WriteWorks(input, &result, &error)) << error;
+    EXPECT_EQ(result.top_works.size(), 11u);
+    EXPECT_EQ(result.counts.rows, counted.rows);
+    EXPECT_EQ(result.counts.per_year, counted.per_year);
+    EXPECT_EQ(result.counts.by_citing_year, counted.by_citing_year);
     works[budget] = ReadFile(out + "/cited_works.csv");
     members[budget] = ReadFile(out + "/work_members.csv");
     size_t files = 0;
