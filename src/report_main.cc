@@ -1,5 +1,7 @@
 // refyears-report: the spectrogram, the peaks and the works behind them, from
 // the tables a refyears run left in the current folder.
+#include <malloc.h>
+
 #include <iostream>
 
 #include "report/options.h"
@@ -7,6 +9,11 @@
 
 int main(int argc, char** argv) {
   using namespace refyears::report;
+  // The buffers of a cited year (megabytes each) are mapped and unmapped as a
+  // whole, so that memory handed back is really given back: left to adjust
+  // itself, the allocator moves them onto the heap of whichever thread freed
+  // one, where the space stays held.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const ParseResult parsed = ParseOptions(argc, argv);
   switch (parsed.outcome) {
     case ParseOutcome::kHelp:

@@ -122,7 +122,7 @@ std::optional<int64_t> ParseWhole(std::string_view raw) {
 }
 
 void CitingYears::Set(uint64_t ordinal, int year) {
-  if (ordinal == 0 || ordinal > (uint64_t{1} << 32)) return;
+  if (ordinal == 0) return;
   if (by_ordinal_.size() <= ordinal) by_ordinal_.resize(ordinal + 1, 0);
   by_ordinal_[ordinal] = static_cast<uint16_t>(year);
   ++papers_;
@@ -151,8 +151,11 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
         uint64_t ordinal = 0;
         if (nr.size() < 2 || nr.front() != 'n') return;
         for (char c : nr.substr(1)) {
-          if (c < '0' || c > '9' || ordinal > (uint64_t{1} << 32)) return;
+          if (c < '0' || c > '9') return;
           ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
+          // A run numbers its papers 1, 2, ... so no number exceeds the rows;
+          // a larger one (an edited table) is passed over rather than sized for.
+          if (ordinal > table->RecCount()) return;
         }
         // py is text: its leading year, when it has one.
         std::string_view py = table->Raw(f[1]);
@@ -163,29 +166,6 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
           year = year * 10 + (py[digits++] - '0');
         }
         years->Set(ordinal, year);
-      },
-      error);
-}
-
-bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
-                std::string* error) {
-  auto table = OpenTable(path, error);
-  if (!table) return false;
-  int f[3];
-  if (!FindFields(*table, {"NR", "CR", "RPY"}, f, error)) return false;
-  return Walk(
-      *table,
-      [&] {
-        ++counts->rows;
-        const int rpy = CitedYear(*table, f[2]);
-        if (rpy == 0) {
-          ++counts->without_year;
-          return;
-        }
-        ++counts->per_year[rpy];
-        counts->bytes_per_year[rpy] += TrimText(table->Raw(f[1])).size();
-        const int py = citing.Of(table->Raw(f[0]));
-        if (py > 0) ++counts->by_citing_year[py][rpy];
       },
       error);
 }
@@ -204,11 +184,20 @@ bool VisitCited(const std::string& path, const CitingYears& citing, const CitedV
       error);
 }
 
-bool CountRows(const std::string& path, uint64_t* rows, std::string* error) {
-  auto table = OpenTable(path, error);
-  if (!table) return false;
-  *rows = table->RecCount();
-  return true;
+void CitedCounts::Add(int rpy, int py) {
+  ++rows;
+  if (rpy == 0) {
+    ++without_year;
+    return;
+  }
+  ++per_year[rpy];
+  if (py > 0) ++by_citing_year[py][rpy];
+}
+
+bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
+                std::string* error) {
+  return VisitCited(
+      path, citing, [&](int rpy, std::string_view, int py) { counts->Add(rpy, py); }, error);
 }
 
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error) {

@@ -34,11 +34,13 @@ class CitingYears {
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error);
 
 struct CitedCounts {
-  uint64_t rows = 0;                       // rows of cr
-  uint64_t without_year = 0;               // rows whose rpy is blank or 0
-  std::map<int, uint64_t> per_year;        // cited year -> rows
-  std::map<int, uint64_t> bytes_per_year;  // cited year -> bytes of the trimmed texts
+  uint64_t rows = 0;                                      // rows of cr
+  uint64_t without_year = 0;                              // rows whose rpy is blank or 0
+  std::map<int, uint64_t> per_year;                       // cited year -> rows
   std::map<int, std::map<int, uint64_t>> by_citing_year;  // citing year -> cited year -> rows
+
+  // Counts one row: its cited year (0 for none) and its citing year (0 for unknown).
+  void Add(int rpy, int py);
 };
 
 // One pass over cr.dbf.
@@ -51,9 +53,6 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error);
-
-// The number of rows of a table, from its header.
-bool CountRows(const std::string& path, uint64_t* rows, std::string* error);
 
 // rpys.dbf: year -> count, as the run wrote it.
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);

@@ -17,15 +17,18 @@ namespace refyears::report {
 
 namespace {
 
-// Bytes one row of a year may take while its works are grouped: its text held
-// twice (as read, and as the matcher's input; the longest text the cr field
-// holds, since the plan is made before the texts are seen), its place in the
-// buffer, its sort position, and its share of the matcher's answer and of the
-// work.
-constexpr uint64_t kRowCost = 2 * 254 + 150;
+// Bytes one row of a group of years takes while the group is read: its text
+// (the longest the cr field holds, since the plan is made before the texts
+// are seen) and its place in the year's buffer.
+constexpr uint64_t kRowCost = 254 + 16;
 
 // Threads that group years side by side (the main thread writes).
 constexpr size_t kThreads = 8;
+
+// Rows of the years being grouped or waiting to be written, at most (the year
+// next to be written always goes ahead): each takes about 600 bytes while its
+// works are grouped and their rows formatted.
+constexpr uint64_t kRowsInFlight = 96 * 1024;
 
 struct Outputs {
   OutputFile works, members;
@@ -33,8 +36,8 @@ struct Outputs {
 
 // Groups the works of each year held in `years` on a few threads (the years
 // are independent; MatchYear is a pure function of its arguments) and writes
-// them in year order as they are done. A thread keeps at most a few years
-// ahead of the writer, so finished rows never pile up.
+// them in year order as they are done. The years being grouped or waiting to
+// be written hold at most kRowsInFlight rows, so finished rows never pile up.
 void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uint64_t all_ncr,
                 int top, Outputs& out, WorksPassResult* result) {
   struct Done {
@@ -47,19 +50,23 @@ void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uin
   for (auto& [year, texts] : years) list.emplace_back(year, &texts);
   const size_t threads =
       std::min<size_t>({kThreads, std::max(1u, std::thread::hardware_concurrency()), list.size()});
+  std::vector<uint64_t> rows_of;
+  for (const auto& [year, texts] : list) rows_of.push_back(texts->rows());
   std::vector<Done> done(list.size());
   std::mutex mutex;
   std::condition_variable changed;
   size_t written = 0;
+  uint64_t in_flight = 0;  // rows of the years started and not yet written
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < list.size();) {
+      YearTexts& texts = *list[i].second;
+      const uint64_t year_ncr = rows_of[i];
       {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return i < written + 2 * threads; });
+        changed.wait(lock, [&] { return i == written || in_flight + year_ncr <= kRowsInFlight; });
+        in_flight += year_ncr;
       }
-      YearTexts& texts = *list[i].second;
-      const uint64_t year_ncr = texts.rows();
       Done d;
       {
         const YearWorks works = grouper.Group(list[i].first, texts);
@@ -94,22 +101,12 @@ void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uin
     {
       std::lock_guard<std::mutex> lock(mutex);
       ++written;
+      in_flight -= rows_of[i];
       changed.notify_all();
     }
   }
   for (std::thread& t : pool) t.join();
   years.clear();
-}
-
-// Counts one row of cr.
-void Count(CitedCounts& counts, int rpy, int py) {
-  ++counts.rows;
-  if (rpy == 0) {
-    ++counts.without_year;
-    return;
-  }
-  ++counts.per_year[rpy];
-  if (py > 0) ++counts.by_citing_year[py][rpy];
 }
 
 uint64_t AllNcr(const CitedCounts& counts) {
@@ -161,7 +158,7 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
     if (!VisitCited(
             input.cr_path, *input.citing,
             [&](int rpy, std::string_view text, int py) {
-              Count(counts, rpy, py);
+              counts.Add(rpy, py);
               if (in_range(rpy)) years[rpy].Add(text, py);
             },
             error)) {
@@ -191,7 +188,7 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
     bool ok = VisitCited(
         input.cr_path, *input.citing,
         [&](int rpy, std::string_view text, int py) {
-          Count(counts, rpy, py);
+          counts.Add(rpy, py);
           if (in_range(rpy)) spills[group_of[rpy]].Add(rpy, py, text);
         },
         error);

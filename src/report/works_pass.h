@@ -30,11 +30,11 @@ struct WorksPassInput {
   const std::map<int, uint64_t>* planned_rows = nullptr;  // cited year -> rows, for the plan
   int first = 0, last = -1;                               // the range of cited years
   int top = 5;                                            // works kept per year for the page
-  uint64_t budget_bytes = 96ull << 20;                    // estimated memory of one group of years
+  uint64_t budget_bytes = 64ull << 20;                    // estimated memory of one group of years
 };
 
 struct WorksPassResult {
-  CitedCounts counts;  // of the whole of cr (bytes_per_year left empty)
+  CitedCounts counts;  // of the whole of cr
   std::map<int, std::vector<TopWork>> top_works;
   uint64_t works = 0;
 };
