@@ -1,6 +1,7 @@
 #include "base/file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,17 @@ FileDescriptor OpenLocked(const std::string& path, bool create, mode_t mode) {
   return file;
 }
 
+FileDescriptor LockFolder(const std::string& path) {
+  FileDescriptor folder = OpenFile(path, O_RDONLY | O_DIRECTORY);
+  if (!folder.is_open()) return folder;
+  if (Restarting([&] { return flock(folder.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    const int failure = errno;
+    folder.reset();
+    errno = failure;
+  }
+  return folder;
+}
+
 bool LockExclusively(int fd) {
   if (Restarting([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) return false;
   struct flock whole = {};
@@ -124,6 +136,11 @@ Transfer ReadSome(int fd, char* data, size_t n) {
     transfer.done = static_cast<size_t>(got);
   }
   return transfer;
+}
+
+bool WaitReadable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return Restarting([&] { return poll(&p, 1, timeout_ms); }) != 0;
 }
 
 Transfer WriteFull(int fd, const char* data, size_t n) {

@@ -53,6 +53,11 @@ FileDescriptor OpenForReading(const std::string& path);
 // EISDIR, a file another program holds with EWOULDBLOCK.
 FileDescriptor OpenLocked(const std::string& path, bool create, mode_t mode);
 
+// Opens the folder `path` for reading and takes an exclusive flock(2) on it
+// without waiting (a folder takes no fcntl write lock). Invalid with errno
+// EWOULDBLOCK when another process holds it, or the errno of the opening.
+FileDescriptor LockFolder(const std::string& path);
+
 // Takes both kinds of exclusive lock Linux has without waiting: flock(2) and
 // an open-file-description fcntl lock over the whole file, however long it
 // grows. False with errno EWOULDBLOCK when another program holds either.
@@ -62,6 +67,9 @@ bool LockExclusively(int fd);
 Transfer ReadFull(int fd, char* data, size_t n);
 // One read of at most n bytes (EINTR retried): what a stream reader needs.
 Transfer ReadSome(int fd, char* data, size_t n);
+// Waits up to `timeout_ms` for `fd` to be readable; true also when a read
+// would report an error or a hang-up, false when nothing came in time.
+bool WaitReadable(int fd, int timeout_ms);
 // Writes all n bytes or stops at a failure; a write that moves nothing
 // counts as a full disk (ENOSPC).
 Transfer WriteFull(int fd, const char* data, size_t n);

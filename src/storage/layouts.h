@@ -1,11 +1,14 @@
 // The schema of the run: the layout of every table it creates, field by
 // field, as the table definitions write them into the structure file (type
 // letters in lower case, no width for the memo field, decimals only for
-// `quantile`), and the work area each stage keeps its tables in.
+// `quantile`), and the work area each stage keeps its tables in. The README's
+// table "The files a run leaves" says what each table holds.
 #pragma once
 
 #include <string_view>
 #include <vector>
+
+#include "base/error.h"
 
 namespace refyears {
 
@@ -60,7 +63,8 @@ enum class StructureStart {
 };
 // Makes the structure file ready, appends one row per field of `layout`, and
 // creates table `name` from it, open and empty in the current area.
-void DefineTable(std::string_view name, const Layout& layout, StructureStart start);
+void DefineTable(std::string_view name, const Layout& layout, StructureStart start,
+                 CallSite where = CallSite::Here());
 
 // The import's staging table `data`, defined open and empty in its area
 // through a new structure file; its area is current after.

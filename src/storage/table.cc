@@ -70,6 +70,22 @@ std::unique_ptr<LockedFile> OpenWithRetry(const std::string& path, bool create, 
   return file;
 }
 
+// Creates or opens the memo file with the engine's Retry dialogue around it
+// (no Default: a table without its memo file is not opened).
+std::unique_ptr<MemoFile> MemoWithRetry(const std::string& memo_path, bool create) {
+  std::unique_ptr<MemoFile> memo;
+  RetryWhileAsked(
+      [&] {
+        memo = create ? MemoFile::Create(memo_path) : MemoFile::Open(memo_path);
+        return memo ? 0 : errno;
+      },
+      [&](int code) {
+        return create ? CreateError(memo_path, subcode::kMemoCreate, code, false)
+                      : OpenError(memo_path, subcode::kMemoOpen, code, false);
+      });
+  return memo;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,17 +123,13 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   if (!file) return nullptr;
   file->Truncate(0);
   auto table = Make(path, std::move(fields), std::move(file));
-  if (HasMemo(table->fields_)) {
-    const std::string memo_path = MemoPath(path);
-    const bool created = RetryWhileAsked(
-        [&] {
-          table->memo_ = MemoFile::Create(memo_path);
-          return table->memo_ ? 0 : errno;
-        },
-        [&](int code) { return CreateError(memo_path, subcode::kMemoCreate, code, false); });
-    if (!created) return nullptr;
-  }
+  // The table file is written whole before its memo file is made, so that a
+  // memo file that cannot be created leaves a sound, empty table behind.
   table->WriteEnd();
+  if (HasMemo(table->fields_)) {
+    table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/true);
+    if (!table->memo_) return nullptr;
+  }
   table->changed_ = false;
   table->recno_ = 1;  // empty: at its end
   return table;
@@ -168,14 +180,8 @@ std::unique_ptr<Table> Table::Open(const std::string& path) {
                             : 0;
   table->count_ = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   if (HasMemo(table->fields_)) {
-    const std::string memo_path = MemoPath(path);
-    const bool opened = RetryWhileAsked(
-        [&] {
-          table->memo_ = MemoFile::Open(memo_path);
-          return table->memo_ ? 0 : errno;
-        },
-        [&](int code) { return OpenError(memo_path, subcode::kMemoOpen, code, false); });
-    if (!opened) return nullptr;
+    table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/false);
+    if (!table->memo_) return nullptr;
   }
   table->recno_ = 1;
   return table;
@@ -219,7 +225,7 @@ int Table::FieldIndex(std::string_view name) const {
 void Table::WriteHeader() {
   std::string header(static_cast<size_t>(header_length_), '\0');
   char* h = header.data();
-  h[dbf::kVersionAt] = memo_ ? dbf::kVersionWithMemo : dbf::kVersion;
+  h[dbf::kVersionAt] = HasMemo(fields_) ? dbf::kVersionWithMemo : dbf::kVersion;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -255,74 +261,7 @@ void Table::WriteEnd() {
 }
 
 // ---------------------------------------------------------------------------
-// The window of records
-
-void Table::Flush() const {
-  if (dirty_last_ <= dirty_first_) return;
-  const uint64_t offset = static_cast<uint64_t>(header_length_) +
-                          static_cast<uint64_t>(window_first_ - 1 + dirty_first_) * record_length_;
-  const size_t bytes = static_cast<size_t>(dirty_last_ - dirty_first_) * record_length_;
-  file_->WriteAt(offset, window_.data() + static_cast<size_t>(dirty_first_) * record_length_,
-                 bytes);
-  dirty_first_ = dirty_last_ = 0;
-}
-
-char* Table::Row(uint32_t recno) const {
-  if (recno < window_first_ || recno >= window_first_ + window_count_) {
-    Flush();
-    window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
-    window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
-    const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
-    const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +
-                                         static_cast<uint64_t>(window_first_ - 1) * record_length_,
-                                     window_.data(), bytes);
-    // Records missing from a damaged file read as blank rows.
-    if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
-  }
-  return window_.data() + static_cast<size_t>(recno - window_first_) * record_length_;
-}
-
-const char* Table::CurrentRow() const {
-  if (Eof()) return blank_row_.data();
-  return Row(recno_);
-}
-
-char* Table::WritableRow() {
-  if (Eof()) return nullptr;
-  char* row = Row(recno_);
-  const uint32_t at = recno_ - window_first_;
-  if (dirty_last_ <= dirty_first_) {
-    dirty_first_ = at;
-    dirty_last_ = at + 1;
-  } else {
-    dirty_first_ = std::min(dirty_first_, at);
-    dirty_last_ = std::max(dirty_last_, at + 1);
-  }
-  changed_ = true;
-  return row;
-}
-
-// ---------------------------------------------------------------------------
 // Moves
-
-void Table::LeaveRow() {
-  if (pending_ == 0) return;
-  const uint32_t recno = pending_;
-  pending_ = 0;
-  if (index_ && !index_->Insert(KeyOf(recno), recno)) {
-    const int code = errno;
-    RaiseError(WriteError(index_->path(), subcode::kWrite, code));
-  }
-}
-
-std::string Table::KeyOf(uint32_t recno) {
-  const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
-  std::string_view raw(Row(recno) + offsets_[static_cast<size_t>(index_field_)],
-                       static_cast<size_t>(f.width));
-  Number value = ParseNumeric(raw, f.decimals);
-  if (index_negated_) value = -value;
-  return EncodeNumericKey(value, index_key_size_, f.decimals);
-}
 
 void Table::GoTop() {
   LeaveRow();
@@ -526,134 +465,6 @@ void Table::PutNumber(int field, Number value) {
   }
   std::memset(at, '*', width);
   RaiseError(DataWidthError(Upper(f.name)));  // Default leaves the asterisks
-}
-
-// ---------------------------------------------------------------------------
-// Indexes and transfers
-
-void Table::CreateIndex(const std::string& index_path, const std::string& expression) {
-  CallLevel level("DBCREATEINDEX", 0);
-  LeaveRow();
-  if (index_) {
-    index_->Close();
-    index_.reset();
-  }
-  std::string_view name = expression;
-  const bool negated = !name.empty() && name.front() == '-';
-  if (negated) name.remove_prefix(1);
-  const int field = FieldIndex(name);
-  if (field < 0 || fields_[static_cast<size_t>(field)].type != FieldType::kNumeric) {
-    RaiseError(InvalidKey(index_path));
-    return;
-  }
-  index_expression_ = expression;
-  index_field_ = field;
-  index_negated_ = negated;
-  const FieldDef& f = fields_[static_cast<size_t>(field)];
-  // A negated field is as wide as a whole number's text, 10.
-  const int integer_width = negated ? 10 : f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
-  index_key_size_ = integer_width + (f.decimals > 0 ? f.decimals + 1 : 0);
-  BuildIndex(index_path);
-  GoTop();
-}
-
-void Table::BuildIndex(const std::string& index_path) {
-  Flush();
-  index_.reset();
-  const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
-  // Keys as scaled whole numbers, sorted with their record numbers, so that
-  // equal keys keep their record order. Keys and numbers pack into one word.
-  std::vector<uint64_t> entries;
-  entries.reserve(count_);
-  int64_t scale = 1;
-  for (int i = 0; i < f.decimals; ++i) scale *= 10;
-  for (uint32_t r = 1; r <= count_; ++r) {
-    std::string_view raw(Row(r) + offsets_[static_cast<size_t>(index_field_)],
-                         static_cast<size_t>(f.width));
-    Number value = ParseNumeric(raw, f.decimals);
-    int64_t scaled =
-        value.is_whole()
-            ? value.whole() * scale
-            : static_cast<int64_t>(value.value() * scale + (value.value() < 0 ? -0.5 : 0.5));
-    if (index_negated_) scaled = -scaled;
-    scaled = std::clamp<int64_t>(scaled, -(int64_t{1} << 31), (int64_t{1} << 31) - 1);
-    entries.push_back((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
-  }
-  std::sort(entries.begin(), entries.end());
-
-  for (;;) {
-    NtxIndex::Builder builder;
-    if (!builder.Start(index_path, index_expression_, index_key_size_, f.decimals)) {
-      if (RaiseError(CreateError(index_path, subcode::kIndexCreate, errno, true)) == Choice::kRetry)
-        continue;
-      return;  // Default: the table goes on without an index
-    }
-    for (uint64_t e : entries) {
-      const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
-      const Number value =
-          f.decimals == 0 ? Number(scaled) : Number::Fraction(static_cast<double>(scaled) / scale);
-      builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
-                  static_cast<uint32_t>(e & 0xFFFFFFFFu));
-    }
-    index_ = builder.Finish();
-    if (index_) return;
-    if (RaiseError(WriteError(index_path, subcode::kWrite, errno)) != Choice::kRetry) return;
-  }
-}
-
-void Table::CopyTo(const std::string& path) {
-  CallLevel level("DBCOPY", 0);
-  LeaveRow();
-  auto target = Create(path, fields_);
-  if (target) {
-    const bool memo_fields = HasMemo(fields_);
-    for (GoTop(); !Eof(); Skip(1)) {
-      target->AppendRecord(std::string_view(CurrentRow() + 1, record_length_ - 1));
-      if (char* row = target->WritableRow()) row[0] = CurrentRow()[0];
-      if (memo_fields) {
-        for (size_t i = 0; i < fields_.size(); ++i) {
-          if (fields_[i].type == FieldType::kMemo) {
-            target->PutText(static_cast<int>(i), GetMemo(static_cast<int>(i)));
-          }
-        }
-      }
-    }
-    target->Close();
-  }
-  recno_ = count_ + 1;
-}
-
-void Table::AppendFrom(const std::string& path) {
-  CallLevel level("DBAPP", 0);
-  LeaveRow();
-  auto source = Open(path);
-  if (!source) return;
-  // For each field of this table, its namesake in the source, if any.
-  std::vector<int> from(fields_.size(), -1);
-  for (size_t i = 0; i < fields_.size(); ++i) from[i] = source->FieldIndex(fields_[i].name);
-  for (uint32_t r = 1; r <= source->RecCount(); ++r) {
-    source->GoTo(r);
-    Append();
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      const int s = from[i];
-      if (s < 0) continue;
-      const FieldDef& mine = fields_[i];
-      const FieldDef& theirs = source->fields()[static_cast<size_t>(s)];
-      const int field = static_cast<int>(i);
-      if (mine.type == FieldType::kNumeric && theirs.type == FieldType::kNumeric) {
-        if (mine.width == theirs.width && mine.decimals == theirs.decimals) {
-          std::memcpy(WritableRow() + offsets_[i], source->Raw(s).data(),
-                      static_cast<size_t>(mine.width));
-        } else if (!std::all_of(source->Raw(s).begin(), source->Raw(s).end(),
-                                [](char c) { return c == ' '; })) {
-          PutNumber(field, source->GetNumber(s));
-        }
-      } else if (mine.type != FieldType::kNumeric && theirs.type != FieldType::kNumeric) {
-        PutText(field, source->GetText(s));
-      }
-    }
-  }
-  source->Close();
 }
 
 }  // namespace refyears
