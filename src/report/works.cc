@@ -45,7 +45,10 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
   std::string().swap(year.bytes_);
   std::vector<match::Membership>& members = result.memberships;
   members = match::MatchYear(texts, mode_, decisions_);
-  if (members.size() != n) {  // a matcher that broke its contract: every text its own work
+  const bool sound =
+      members.size() == n && std::all_of(members.begin(), members.end(),
+                                         [&](const match::Membership& m) { return m.work < n; });
+  if (!sound) {  // a matcher that broke its contract: every text its own work
     members.assign(n, {});
     for (size_t i = 0; i < n; ++i) members[i] = {i, "exact"};
   }
