@@ -12,7 +12,9 @@ std::string CsvCell(const std::string& text) {
   return cell;
 }
 
-ConvertLog::ConvertLog(const std::string& path) : file_(path) { file_.Write("input,line,change\n"); }
+ConvertLog::ConvertLog(const std::string& path) : file_(path) {
+  file_.Write("input,line,change\n");
+}
 
 void ConvertLog::Add(const std::string& input, int line, const std::string& change) {
   file_.Write(CsvCell(input) + "," + std::to_string(line) + "," + CsvCell(change) + "\n");

@@ -79,7 +79,8 @@ int Convert(const Options& options, std::ostream& messages) {
         ++totals.records;
         if (duplicates.SeenBefore(paper)) {
           ++totals.duplicates;
-          log.Add(input, paper.line, "paper given before (same id, DOI or title and year); dropped");
+          log.Add(input, paper.line,
+                  "paper given before (same id, DOI or title and year); dropped");
           return;
         }
         writer.Write(paper);
@@ -112,8 +113,8 @@ int Convert(const Options& options, std::ostream& messages) {
     }
     output.Commit(options.force);
     log.Commit();
-    messages << kProgram << TotalSummary(static_cast<int>(options.inputs.size()), all,
-                                         options.output);
+    messages << kProgram
+             << TotalSummary(static_cast<int>(options.inputs.size()), all, options.output);
     if (log.rows() > 0) messages << "; " << log.rows() << " changes listed in convert-log.csv";
     messages << "\n";
     return 0;

@@ -41,7 +41,7 @@ class CsvReader {
   bool finished_ = false;
   bool open_quote_at_end_ = false;
   int malformed_line_ = 0;
-  int line_ = 1;           // line being fed
+  int line_ = 1;            // line being fed
   int row_start_line_ = 1;  // line where the record being read starts
   bool row_started_ = false;
 

@@ -98,11 +98,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   fd_ = ::mkstemp(name.data());
   if (fd_ < 0) throw ConvertError(path + ": cannot create a file in its folder: " + Cause());
   temp_path_ = name.data();
-  ::fchmod(fd_, 0644 & ~[] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }());
+  ::fchmod(
+      fd_, 0644 & ~[] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+      }());
   buffer_.reserve(kBlockSize);
 }
 

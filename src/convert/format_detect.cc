@@ -53,8 +53,8 @@ Format DetectFormat(std::string_view head) {
   std::string_view first;
   while (at < head.size()) {
     size_t end = head.find_first_of("\r\n", at);
-    std::string_view line = head.substr(at, end == std::string_view::npos ? head.size() - at
-                                                                          : end - at);
+    std::string_view line =
+        head.substr(at, end == std::string_view::npos ? head.size() - at : end - at);
     at = end == std::string_view::npos ? head.size() : end + 1;
     if (!Trim(line).empty()) {
       first = line;
@@ -69,8 +69,8 @@ Format DetectFormat(std::string_view head) {
     return Format::kWosTab;
   }
   if (IsRisTagLine(first) && StartsWith(first, "TY  -")) return Format::kScopusRis;
-  if (HeaderHas(first, "Title") &&
-      (HeaderHas(first, "EID") || HeaderHas(first, "Source title") || HeaderHas(first, "Authors"))) {
+  if (HeaderHas(first, "Title") && (HeaderHas(first, "EID") || HeaderHas(first, "Source title") ||
+                                    HeaderHas(first, "Authors"))) {
     return Format::kScopusCsv;
   }
   return Format::kUnknown;

@@ -6,9 +6,7 @@ namespace refyears::convert {
 
 namespace {
 
-bool IsUpperOrNonAscii(char c) {
-  return IsAsciiUpper(c) || static_cast<unsigned char>(c) >= 0x80;
-}
+bool IsUpperOrNonAscii(char c) { return IsAsciiUpper(c) || static_cast<unsigned char>(c) >= 0x80; }
 
 // Letters of a WoS initials token: "W", "MP", "JE".
 bool IsWosInitials(std::string_view token) {
@@ -107,9 +105,9 @@ std::optional<std::string> ClassicInitials(std::string_view token) {
 }
 
 bool LooksLikeSurname(std::string_view text) {
-  static constexpr std::string_view kParticles[] = {"van", "von", "de", "der", "den", "da", "di",
-                                                    "del", "della", "la", "le", "du", "dos",
-                                                    "das", "do", "ten", "ter", "y", "al", "el"};
+  static constexpr std::string_view kParticles[] = {
+      "van", "von", "de",  "der", "den", "da",  "di",  "del", "della", "la",
+      "le",  "du",  "dos", "das", "do",  "ten", "ter", "y",   "al",    "el"};
   text = Trim(text);
   if (text.empty()) return false;
   int words = 0;
@@ -117,8 +115,8 @@ bool LooksLikeSurname(std::string_view text) {
   for (const std::string& word : SplitTrimmed(text, " ")) {
     ++words;
     for (char c : word) {
-      if (IsAsciiDigit(c) || c == '.' || c == ',' || c == '(' || c == ')' || c == ':' ||
-          c == '&' || c == ';') {
+      if (IsAsciiDigit(c) || c == '.' || c == ',' || c == '(' || c == ')' || c == ':' || c == '&' ||
+          c == ';') {
         return false;
       }
     }
@@ -173,9 +171,9 @@ std::string FromWosName(std::string_view name) {
     std::string_view surname = Trim(name.substr(0, blank));
     std::string_view initials = name.substr(blank + 1);
     if (IsWosInitials(initials)) return std::string(surname) + ", " + DottedLetters(initials);
-    if (IsInitials(initials)) return std::string(surname) + ", " + std::string(initials);
-    // "Arnaud J. A." style: several initials tokens at the end.
   }
+  // "Abraham M.", "Arnaud J. A."
+  if (auto classic = FromSurnameInitials(name)) return *classic;
   return std::string(name);
 }
 
@@ -206,6 +204,12 @@ std::vector<std::string> ScopusCsvAuthors(std::string_view cell) {
       auto name = FromSurnameInitials(part);
       authors.push_back(name ? *name : part);
     }
+    return authors;
+  }
+  if (parts.size() % 3 == 0 && IsInitials(parts[0]) && !IsInitials(parts[1])) {
+    // "M.U., Rehman, Mobeen Ur": initials, surname and given names in turn.
+    for (size_t i = 0; i + 2 < parts.size(); i += 3)
+      authors.push_back(parts[i + 1] + ", " + parts[i]);
     return authors;
   }
   // "Bornmann, L., Marx, W.": surname and initials in turn.

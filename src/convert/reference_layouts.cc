@@ -71,9 +71,8 @@ ReferenceParts FirstAuthorFullParts(std::string_view piece) {
   size_t first = body.find(", ");
   if (first != std::string_view::npos) {
     size_t second = body.find(", ", first + 2);
-    std::string_view given = body.substr(first + 2, second == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : second - first - 2);
+    std::string_view given = body.substr(
+        first + 2, second == std::string_view::npos ? std::string_view::npos : second - first - 2);
     std::string_view surname = body.substr(0, first);
     if (LooksLikeFullFirstAuthor(body)) {
       std::string author = std::string(surname) + ", " + InitialsOfGivenNames(given);

@@ -67,7 +67,8 @@ ReferenceParts ClassicParts(const std::string& text) {
     size_t comma = text.find(", ", at);
     if (comma == std::string::npos || comma == at) break;
     std::string_view surname(text.data() + at, comma - at);
-    if (surname.find('(') != std::string_view::npos || surname.find(';') != std::string::npos) break;
+    if (surname.find('(') != std::string_view::npos || surname.find(';') != std::string::npos)
+      break;
     size_t after = comma + 2;
     size_t next = text.find(", ", after);
     size_t initials_end = next == std::string::npos ? text.size() : next;

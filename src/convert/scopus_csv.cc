@@ -48,9 +48,7 @@ class Columns {
   std::map<std::string, size_t> index_;
 };
 
-std::vector<std::string> SplitList(const std::string& cell) {
-  return SplitTrimmed(cell, "; ");
-}
+std::vector<std::string> SplitList(const std::string& cell) { return SplitTrimmed(cell, "; "); }
 
 void MapRecord(const Columns& columns, const std::vector<std::string>& row, Paper& paper,
                Layout& layout_hint, InputFigures& figures) {
@@ -109,7 +107,8 @@ void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures
   }
   Columns columns(row);
   if (!columns.Has("Title")) {
-    throw ConvertError(file.path() + ": not a Scopus CSV export: no \"Title\" column in its header");
+    throw ConvertError(file.path() +
+                       ": not a Scopus CSV export: no \"Title\" column in its header");
   }
   size_t width = row.size();
   Layout hint = Layout::kNone;
@@ -118,8 +117,8 @@ void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures
     if (row.size() == 1 && Trim(row[0]).empty()) continue;  // an empty line
     if (row.size() + 1 < width / 2) {
       figures.skipped.push_back({line, "a record of " + std::to_string(row.size()) +
-                                           " cells where the header has " +
-                                           std::to_string(width) + "; record skipped"});
+                                           " cells where the header has " + std::to_string(width) +
+                                           "; record skipped"});
       continue;
     }
     paper = Paper();

@@ -6,8 +6,8 @@ std::string LayoutSummary(const InputFigures& figures) {
   std::string text;
   int kinds = 0;
   for (int count : figures.cells_per_layout) kinds += count > 0;
-  for (Layout layout : {Layout::kClassic, Layout::kYearLast, Layout::kSplitAuthors,
-                        Layout::kFirstAuthorFull}) {
+  for (Layout layout :
+       {Layout::kClassic, Layout::kYearLast, Layout::kSplitAuthors, Layout::kFirstAuthorFull}) {
     int count = figures.cells_per_layout[static_cast<int>(layout)];
     if (count == 0) continue;
     if (!text.empty()) text += ", ";

@@ -80,7 +80,8 @@ void MapWosRecord(const WosFields& fields, Paper& paper) {
   paper.doi = First(fields, "DI");
   paper.issn = First(fields, "SN");
   if (paper.issn.empty()) paper.issn = First(fields, "EI");
-  for (const std::string& author : Items(fields, "AU")) paper.authors.push_back(FromWosName(author));
+  for (const std::string& author : Items(fields, "AU"))
+    paper.authors.push_back(FromWosName(author));
   for (const std::string& address : Items(fields, "C1")) {
     std::string bare = WithoutAuthorGroup(address);
     if (!bare.empty()) paper.addresses.push_back(bare);

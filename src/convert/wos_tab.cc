@@ -41,10 +41,10 @@ void ReadWosTab(InputFile& file, const PaperSink& sink, InputFigures& figures) {
     if (Trim(line).empty()) continue;
     std::vector<std::string> cells = SplitTabs(line);
     if (cells.size() + 1 < header.size() / 2) {
-      figures.skipped.push_back({lines.line_number(),
-                                 "a row of " + std::to_string(cells.size()) +
-                                     " cells where the header has " +
-                                     std::to_string(header.size()) + "; row skipped"});
+      figures.skipped.push_back({lines.line_number(), "a row of " + std::to_string(cells.size()) +
+                                                          " cells where the header has " +
+                                                          std::to_string(header.size()) +
+                                                          "; row skipped"});
       continue;
     }
     fields.clear();

@@ -74,8 +74,8 @@ int RunYearRule(std::string_view text) {
   size_t close = text.find(')');
   std::string_view rest = close == std::string_view::npos ? text : text.substr(close + 1);
   size_t open2 = rest.find('(');
-  std::string_view window = open2 == std::string_view::npos ? rest.substr(0, 4)
-                                                             : rest.substr(open2 + 1, 4);
+  std::string_view window =
+      open2 == std::string_view::npos ? rest.substr(0, 4) : rest.substr(open2 + 1, 4);
   return YearOf(window);
 }
 
