@@ -9,10 +9,14 @@ constexpr size_t kBlockSize = 1 << 20;
 // libcsv grows a cell's buffer by this step; a large one keeps cells of many
 // megabytes from being copied over and over.
 constexpr size_t kCellGrowth = 1 << 20;
+// libcsv's parser state "inside a field" (FIELD_BEGUN in libcsv.c; the state
+// field is part of its public struct). With `quoted` set at the end of the
+// input, a quoted cell was never closed.
+constexpr int kInsideField = 2;
 }  // namespace
 
 CsvReader::CsvReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {
-  if (csv_init(&parser_, CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
+  if (csv_init(&parser_, CSV_APPEND_NULL) != 0) {
     throw ConvertError(file.path() + ": cannot start the CSV reader");
   }
   csv_set_blk_size(&parser_, kCellGrowth);
@@ -81,11 +85,12 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
     if (!FeedMore()) {
       finished_ = true;
       int start = row_started_ ? row_start_line_ : line_;
-      if (csv_fini(&parser_, OnField, OnRow, this) != 0) {
+      if (parser_.pstate == kInsideField && parser_.quoted) {
         open_quote_at_end_ = true;
         malformed_line_ = start;
         return false;
       }
+      csv_fini(&parser_, OnField, OnRow, this);
       if (!row_ready_) return false;
     }
   }

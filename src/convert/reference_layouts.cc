@@ -1,5 +1,6 @@
 #include "convert/reference_layouts.h"
 
+#include <optional>
 #include <string>
 
 #include "convert/names.h"
@@ -49,8 +50,18 @@ std::string_view WithoutTrailingYear(std::string_view piece, const YearToken& to
   return body;
 }
 
-// Layouts b and c: the leading "Surname I." fields are the authors.
-ReferenceParts YearLastParts(std::vector<std::string> authors, std::string_view piece) {
+// Whether a "Surname I." field writes its initials with full stops ("Kang
+// W.", "Sengar S. S.") or without ("Calin GA").
+bool DottedInitials(std::string_view field) {
+  size_t blank = Trim(field).rfind(' ');
+  return blank != std::string_view::npos && IsInitials(Trim(field).substr(blank + 1));
+}
+
+// Layouts b and c: the leading "Surname I." fields are the authors. They keep
+// one style of initials, so that a title such as "Generative AI" after
+// dotted names is not taken for one more author.
+ReferenceParts YearLastParts(std::vector<std::string> authors, std::string_view piece,
+                             std::optional<bool> dotted = std::nullopt) {
   YearToken token = TrailingYearToken(piece);
   std::string_view body = token.year != 0 ? WithoutTrailingYear(piece, token) : Trim(piece);
   while (true) {
@@ -58,6 +69,10 @@ ReferenceParts YearLastParts(std::vector<std::string> authors, std::string_view 
     std::string_view field = comma == std::string_view::npos ? body : body.substr(0, comma);
     auto name = FromSurnameInitials(field);
     if (!name) break;
+    if (*name != "et al.") {
+      if (dotted && *dotted != DottedInitials(field)) break;
+      dotted = DottedInitials(field);
+    }
     authors.push_back(*name);
     body = comma == std::string_view::npos ? std::string_view() : body.substr(comma + 2);
   }
@@ -104,7 +119,8 @@ const char* LayoutName(Layout layout) {
 
 Layout DetectLayout(std::string_view cell, Layout hint) {
   int bare_authors = 0, year_last = 0, year_inside = 0, initials_first = 0, full_first = 0;
-  for (const std::string& piece : SplitTrimmed(cell, "; ")) {
+  std::vector<std::string> pieces = SplitTrimmed(cell, "; ");
+  for (const std::string& piece : pieces) {
     if (IsBareAuthor(piece)) {
       ++bare_authors;
       continue;
@@ -131,7 +147,8 @@ Layout DetectLayout(std::string_view cell, Layout hint) {
   if (bare_authors > 0 && (bare_authors * 5 >= whole_pieces || hint == Layout::kSplitAuthors)) {
     return Layout::kSplitAuthors;
   }
-  if (full_first > initials_first) return Layout::kFirstAuthorFull;
+  // Layout d gives at most 10 references per paper.
+  if (full_first > initials_first && pieces.size() <= 10) return Layout::kFirstAuthorFull;
   if (initials_first == 0 && hint != Layout::kNone && hint != Layout::kClassic) return hint;
   return Layout::kYearLast;
 }
@@ -139,15 +156,18 @@ Layout DetectLayout(std::string_view cell, Layout hint) {
 std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout) {
   std::vector<ReferenceParts> references;
   std::vector<std::string> pending_authors;  // layout c: co-authors seen so far
+  std::optional<bool> pending_dotted;        // and the style of their initials
   for (const std::string& piece : SplitTrimmed(cell, "; ")) {
     switch (layout) {
       case Layout::kSplitAuthors:
         if (IsBareAuthor(piece)) {
+          if (pending_authors.empty()) pending_dotted = DottedInitials(piece);
           pending_authors.push_back(*FromSurnameInitials(piece));
           continue;
         }
-        references.push_back(YearLastParts(std::move(pending_authors), piece));
+        references.push_back(YearLastParts(std::move(pending_authors), piece, pending_dotted));
         pending_authors.clear();
+        pending_dotted.reset();
         break;
       case Layout::kYearLast:
         references.push_back(YearLastParts({}, piece));
