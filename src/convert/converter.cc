@@ -45,6 +45,7 @@ void ReadInput(const std::string& path, Format format, const PaperSink& sink,
 void AddTo(InputTotals& total, const InputTotals& part) {
   total.records += part.records;
   total.duplicates += part.duplicates;
+  total.duplicate_references += part.duplicate_references;
   total.references += part.references;
   total.without_year += part.without_year;
   total.records_with_references += part.records_with_references;
@@ -79,6 +80,7 @@ int Convert(const Options& options, std::ostream& messages) {
         ++totals.records;
         if (duplicates.SeenBefore(paper)) {
           ++totals.duplicates;
+          totals.duplicate_references += static_cast<long>(paper.references.size());
           log.Add(input, paper.line,
                   "paper given before (same id, DOI or title and year); dropped");
           return;

@@ -131,7 +131,22 @@ bool LooksLikeSurname(std::string_view text) {
   return capital && words <= 4;
 }
 
-std::optional<std::string> FromSurnameInitials(std::string_view name) {
+namespace {
+
+bool LooseSurname(std::string_view text) {
+  if (text.empty() || text.size() > 60) return false;
+  for (char c : text) {
+    if (IsAsciiDigit(c) || c == ':' || c == '(' || c == ')' || c == '&' || c == '|' || c == '?' ||
+        c == ',' || c == ';') {
+      return false;
+    }
+  }
+  return SplitTrimmed(text, " ").size() <= 6;
+}
+
+}  // namespace
+
+std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose_surname) {
   name = Trim(name);
   if (name == "Et al." || name == "et al." || name == "Et al" || name == "et al") {
     return std::string("et al.");
@@ -149,7 +164,8 @@ std::optional<std::string> FromSurnameInitials(std::string_view name) {
     initials = *token + initials;
     surname = Trim(surname.substr(0, blank));
   }
-  if (initials.empty() || !LooksLikeSurname(surname)) return std::nullopt;
+  if (initials.empty()) return std::nullopt;
+  if (!(loose_surname ? LooseSurname(surname) : LooksLikeSurname(surname))) return std::nullopt;
   return std::string(surname) + ", " + initials;
 }
 

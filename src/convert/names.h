@@ -29,7 +29,10 @@ bool LooksLikeSurname(std::string_view text);
 // "Kang W." -> "Kang, W."; "Van Reenen J." -> "Van Reenen, J."; "Calin GA" ->
 // "Calin, G.A."; "Et al." -> "et al.". Nothing when the text is not a surname
 // followed by initials.
-std::optional<std::string> FromSurnameInitials(std::string_view name);
+// With `loose_surname` the surname may be any short text without digits or
+// punctuation of titles ("sirlancis M.", "Teres i Casals J.C."): for a piece
+// that stands alone between "; " and can only be a name.
+std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose_surname = false);
 
 // Web of Science: "Marx W" -> "Marx, W.", "Richards, MP" -> "Richards, M.P.",
 // "Boric, Dusan" -> "Boric, D."; other shapes ("[Anonymous]") are kept.

@@ -13,7 +13,7 @@ namespace {
 
 // "Cheng M.": a piece that is one author name and nothing else.
 bool IsBareAuthor(std::string_view piece) {
-  return piece.find(',') == std::string_view::npos && FromSurnameInitials(piece).has_value();
+  return piece.find(',') == std::string_view::npos && FromSurnameInitials(piece, true).has_value();
 }
 
 // "Ralf", "Mobeen Ur", "Jean-Paul", "Lakmal D.": given names written out;
@@ -162,7 +162,7 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
       case Layout::kSplitAuthors:
         if (IsBareAuthor(piece)) {
           if (pending_authors.empty()) pending_dotted = DottedInitials(piece);
-          pending_authors.push_back(*FromSurnameInitials(piece));
+          pending_authors.push_back(*FromSurnameInitials(piece, true));
           continue;
         }
         references.push_back(YearLastParts(std::move(pending_authors), piece, pending_dotted));

@@ -2,6 +2,15 @@
 
 namespace refyears::convert {
 
+namespace {
+
+std::string DuplicateReferences(const InputTotals& totals) {
+  if (totals.duplicate_references == 0) return "";
+  return " (with " + std::to_string(totals.duplicate_references) + " references)";
+}
+
+}  // namespace
+
 std::string LayoutSummary(const InputFigures& figures) {
   std::string text;
   int kinds = 0;
@@ -25,8 +34,8 @@ std::string InputSummary(const std::string& input, const InputFigures& figures,
     line += layouts.empty() ? ", no references" : ", layout " + layouts;
   }
   line += ": " + std::to_string(totals.records) + " records read, " +
-          std::to_string(totals.duplicates) + " duplicates dropped, " +
-          std::to_string(totals.references) + " references written, " +
+          std::to_string(totals.duplicates) + " duplicates dropped" + DuplicateReferences(totals) +
+          ", " + std::to_string(totals.references) + " references written, " +
           std::to_string(totals.without_year) + " without a year";
   return line;
 }

@@ -10,13 +10,14 @@ namespace refyears::convert {
 struct InputTotals {
   int records = 0;
   int duplicates = 0;
+  long duplicate_references = 0;  // the references of the dropped duplicates
   long references = 0;
   long without_year = 0;
   int records_with_references = 0;
 };
 
-// "FILE: Scopus CSV, layout b: 88 records read, 0 duplicates dropped, 4177
-// references written, 12 without a year"
+// "FILE: Scopus CSV, layout b: 88 records read, 1 duplicates dropped (with 40
+// references), 4177 references written, 12 without a year"
 std::string InputSummary(const std::string& input, const InputFigures& figures,
                          const InputTotals& totals);
 
