@@ -205,7 +205,7 @@ std::vector<std::string> ScopusCsvAuthors(std::string_view cell) {
         authors.push_back(parts[1] + ", " + parts[0]);
       } else if (parts.size() == 2) {
         authors.push_back(parts[0] + ", " + parts[1]);
-      } else if (auto name = FromSurnameInitials(piece)) {
+      } else if (auto name = FromSurnameInitials(piece, true)) {
         authors.push_back(*name);
       } else {
         authors.push_back(piece);
@@ -214,10 +214,10 @@ std::vector<std::string> ScopusCsvAuthors(std::string_view cell) {
     return authors;
   }
   std::vector<std::string> parts = SplitTrimmed(cell, ",");
-  if (!parts.empty() && FromSurnameInitials(parts[0])) {
+  if (!parts.empty() && FromSurnameInitials(parts[0], true)) {
     // "Aguiar L., Gagnepain P."
     for (const std::string& part : parts) {
-      auto name = FromSurnameInitials(part);
+      auto name = FromSurnameInitials(part, true);
       authors.push_back(name ? *name : part);
     }
     return authors;
