@@ -1,9 +1,12 @@
-// A streaming reader of RFC 4180 CSV (quoted cells with commas, quotes and
-// line breaks inside, cells of many megabytes) on top of libcsv. It holds one
-// record at a time.
+// A streaming reader of RFC 4180 CSV: quoted cells with commas, doubled
+// quotes and line breaks inside, cells of many megabytes, rows ended by LF,
+// CR LF or CR. It holds one record at a time and scans with memchr, so that
+// reading costs little more than copying the bytes.
+//
+// Lenient where exports are sloppy: a quote inside an unquoted cell is kept
+// as a character, and text after a closing quote is appended to the cell.
+// Empty lines are skipped.
 #pragma once
-
-#include <csv.h>
 
 #include <memory>
 #include <string>
@@ -16,9 +19,6 @@ namespace refyears::convert {
 class CsvReader {
  public:
   explicit CsvReader(InputFile& file);
-  ~CsvReader();
-  CsvReader(const CsvReader&) = delete;
-  CsvReader& operator=(const CsvReader&) = delete;
 
   // The next record; false at the end. `line` is the line where it starts.
   bool Next(std::vector<std::string>& fields, int& line);
@@ -29,26 +29,29 @@ class CsvReader {
   int malformed_line() const { return malformed_line_; }
 
  private:
-  static void OnField(void* data, size_t size, void* self);
-  static void OnRow(int terminator, void* self);
-  bool FeedMore();
+  enum class State {
+    kRecordStart,    // no field of a record yet
+    kFieldStart,     // a field begun, none of its bytes read
+    kUnquoted,       // inside an unquoted field
+    kQuoted,         // inside a quoted field
+    kQuoteInQuoted,  // a quote read inside a quoted field: doubled or closing
+    kFieldEnd,       // after a field's bytes, before its comma or line end
+    kSkipLf,         // after a CR that ended a row: an LF here belongs to it
+  };
+
+  bool Fill();
+  void CountLines(const char* begin, const char* end);
 
   InputFile& file_;
-  csv_parser parser_;
   std::unique_ptr<char[]> buffer_;
-  size_t begin_ = 0, end_ = 0;
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
   bool at_start_ = true;
-  bool finished_ = false;
+  bool eof_ = false;
   bool open_quote_at_end_ = false;
   int malformed_line_ = 0;
-  int line_ = 1;            // line being fed
-  int row_start_line_ = 1;  // line where the record being read starts
-  bool row_started_ = false;
-
-  std::vector<std::string> row_;
-  size_t row_size_ = 0;
-  bool row_ready_ = false;
-  int ready_line_ = 0;
+  int line_ = 1;
+  State state_ = State::kRecordStart;
 };
 
 }  // namespace refyears::convert
