@@ -106,14 +106,20 @@ std::optional<std::string> ClassicInitials(std::string_view token) {
 
 bool LooksLikeSurname(std::string_view text) {
   static constexpr std::string_view kParticles[] = {
-      "van", "von", "de",  "der", "den", "da",  "di",  "del", "della", "la",
-      "le",  "du",  "dos", "das", "do",  "ten", "ter", "y",   "al",    "el"};
+      "van", "von", "de", "der", "den", "da", "di",  "del", "della", "la", "las", "los",
+      "le",  "lo",  "du", "dos", "das", "do", "ten", "ter", "y",     "al", "el"};
   text = Trim(text);
   if (text.empty()) return false;
   int words = 0;
   bool capital = false;
-  for (const std::string& word : SplitTrimmed(text, " ")) {
-    ++words;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (++words > 4) return false;
     for (char c : word) {
       if (IsAsciiDigit(c) || c == '.' || c == ',' || c == '(' || c == ')' || c == ':' || c == '&' ||
           c == ';') {
@@ -128,7 +134,7 @@ bool LooksLikeSurname(std::string_view text) {
     for (std::string_view known : kParticles) particle = particle || word == known;
     if (!particle) return false;
   }
-  return capital && words <= 4;
+  return capital;
 }
 
 namespace {
@@ -151,22 +157,29 @@ std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose
   if (name == "Et al." || name == "et al." || name == "Et al" || name == "et al") {
     return std::string("et al.");
   }
+  // Most fields tried here are titles: initials end in a full stop or a capital.
+  if (name.empty() || !(name.back() == '.' || IsAsciiUpper(name.back()))) return std::nullopt;
   // Initials may come as several tokens: "Sengar S. S.", "Guma A. L. I.".
-  std::string initials;
+  constexpr int kMaxTokens = 6;
+  std::string_view tokens[kMaxTokens];
+  int count = 0;
   std::string_view surname = name;
-  while (true) {
+  while (count < kMaxTokens) {
     size_t blank = surname.rfind(' ');
     if (blank == std::string_view::npos || blank == 0) break;
-    auto token = ClassicInitials(surname.substr(blank + 1));
-    if (!token) break;
+    std::string_view token = surname.substr(blank + 1);
+    bool dotted = IsInitials(token);
     // Undotted capitals count only as the last token ("Calin GA").
-    if (!initials.empty() && !IsInitials(surname.substr(blank + 1))) break;
-    initials = *token + initials;
+    if (!dotted && (count > 0 || !ClassicInitials(token))) break;
+    tokens[count++] = token;
     surname = Trim(surname.substr(0, blank));
   }
-  if (initials.empty()) return std::nullopt;
+  if (count == 0) return std::nullopt;
   if (!(loose_surname ? LooseSurname(surname) : LooksLikeSurname(surname))) return std::nullopt;
-  return std::string(surname) + ", " + initials;
+  std::string out(surname);
+  out += ", ";
+  for (int i = count - 1; i >= 0; --i) out += *ClassicInitials(tokens[i]);
+  return out;
 }
 
 std::string FromWosName(std::string_view name) {

@@ -21,15 +21,15 @@ bool IsBareAuthor(std::string_view piece) {
 bool LooksLikeGivenNames(std::string_view field) {
   field = Trim(field);
   if (field.empty() || field.size() > 40 || IsInitials(field)) return false;
-  std::vector<std::string> words = SplitTrimmed(field, " ");
+  std::vector<std::string_view> words = SplitViews(field, " ");
   if (words.empty() || words.size() > 4) return false;
-  for (const std::string& word : words) {
+  for (std::string_view word : words) {
     if (IsAsciiLower(word[0]) || IsAsciiDigit(word[0])) return false;
     for (char c : word) {
       if (IsAsciiDigit(c) || c == '(' || c == ':' || c == '&' || c == ',') return false;
     }
     size_t dot = word.find('.');
-    if (dot != std::string::npos && !(dot == 1 && word.size() == 2)) return false;
+    if (dot != std::string_view::npos && !(dot == 1 && word.size() == 2)) return false;
   }
   return true;
 }
@@ -37,7 +37,7 @@ bool LooksLikeGivenNames(std::string_view field) {
 // Layout d: "Paus, Ralf, The biology of hair follicles, ..." - a surname, the
 // given names, then a field that is no name.
 bool LooksLikeFullFirstAuthor(std::string_view piece) {
-  std::vector<std::string> fields = SplitTrimmed(piece, ", ");
+  std::vector<std::string_view> fields = SplitViews(piece, ", ");
   if (fields.size() < 3) return false;
   return LooksLikeSurname(fields[0]) && !FromSurnameInitials(fields[0]) &&
          LooksLikeGivenNames(fields[1]) && !LooksLikeSurname(fields[2]);
@@ -119,8 +119,8 @@ const char* LayoutName(Layout layout) {
 
 Layout DetectLayout(std::string_view cell, Layout hint) {
   int bare_authors = 0, year_last = 0, year_inside = 0, initials_first = 0, full_first = 0;
-  std::vector<std::string> pieces = SplitTrimmed(cell, "; ");
-  for (const std::string& piece : pieces) {
+  std::vector<std::string_view> pieces = SplitViews(cell, "; ");
+  for (std::string_view piece : pieces) {
     if (IsBareAuthor(piece)) {
       ++bare_authors;
       continue;
@@ -157,7 +157,7 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
   std::vector<ReferenceParts> references;
   std::vector<std::string> pending_authors;  // layout c: co-authors seen so far
   std::optional<bool> pending_dotted;        // and the style of their initials
-  for (const std::string& piece : SplitTrimmed(cell, "; ")) {
+  for (std::string_view piece : SplitViews(cell, "; ")) {
     switch (layout) {
       case Layout::kSplitAuthors:
         if (IsBareAuthor(piece)) {
@@ -177,7 +177,7 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
         break;
       case Layout::kClassic:
       case Layout::kNone:
-        references.push_back(ClassicParts(piece));
+        references.push_back(ClassicParts(std::string(piece)));
         break;
     }
   }

@@ -24,6 +24,12 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
 
 std::vector<std::string> SplitTrimmed(std::string_view text, std::string_view separator) {
   std::vector<std::string> pieces;
+  for (std::string_view piece : SplitViews(text, separator)) pieces.emplace_back(piece);
+  return pieces;
+}
+
+std::vector<std::string_view> SplitViews(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
   size_t start = 0;
   while (start <= text.size()) {
     size_t at = text.find(separator, start);
@@ -38,7 +44,8 @@ std::vector<std::string> SplitTrimmed(std::string_view text, std::string_view se
 std::string OneLine(std::string_view text) {
   std::string line(Trim(text));
   for (char& c : line) {
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    // Without a branch, so that the loop runs on whole vectors of bytes.
+    c = (c == '\r') | (c == '\n') | (c == '\t') ? ' ' : c;
   }
   return line;
 }

@@ -15,6 +15,8 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 // Splits at every occurrence of `separator`; pieces are trimmed, empty pieces
 // dropped.
 std::vector<std::string> SplitTrimmed(std::string_view text, std::string_view separator);
+// The same pieces as views into `text`.
+std::vector<std::string_view> SplitViews(std::string_view text, std::string_view separator);
 
 // Replaces every CR, LF and tab by a blank and collapses no other byte, so that
 // a value never starts a new line of the output.
