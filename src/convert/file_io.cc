@@ -8,37 +8,36 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file.h"
+
 namespace refyears::convert {
 
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
 
-std::string Cause() { return std::strerror(errno); }
+std::string Cause(int error) { return std::strerror(error); }
+std::string Cause() { return Cause(errno); }
 
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw ConvertError(path + ": cannot open: " + Cause());
-  struct stat info;
-  if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw ConvertError(path + ": is a folder, not an export file");
+  FileDescriptor fd = OpenForReading(path);
+  if (!fd.is_open()) {
+    if (errno == EISDIR) throw ConvertError(path + ": is a folder, not an export file");
+    throw ConvertError(path + ": cannot open: " + Cause());
   }
+  fd_ = fd.release();
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) FileDescriptor{fd_}.reset();
 }
 
 size_t InputFile::Read(char* data, size_t size) {
-  while (true) {
-    ssize_t got = ::read(fd_, data, size);
-    if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw ConvertError(path_ + ": cannot read: " + Cause());
-  }
+  Transfer read = ReadSome(fd_, data, size);
+  if (read.error != 0) throw ConvertError(path_ + ": cannot read: " + Cause(read.error));
+  return read.done;
 }
 
 LineReader::LineReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {}
@@ -108,8 +107,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+  if (fd_ >= 0) FileDescriptor{fd_}.reset();
+  if (!committed_ && !temp_path_.empty()) RemoveFile(temp_path_);
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -123,25 +122,18 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Flush() {
-  const char* data = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0) {
-    ssize_t put = ::write(fd_, data, left);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw ConvertError(path_ + ": cannot write: " + Cause());
-    }
-    data += put;
-    left -= static_cast<size_t>(put);
-  }
+  Transfer written = WriteFull(fd_, buffer_.data(), buffer_.size());
+  if (written.error != 0) throw ConvertError(path_ + ": cannot write: " + Cause(written.error));
   buffer_.clear();
 }
 
 void OutputFile::Commit(bool replace) {
   Flush();
-  int fd = fd_;
+  FileDescriptor closing(fd_);
   fd_ = -1;
-  if (::close(fd) != 0) throw ConvertError(path_ + ": cannot write: " + Cause());
+  if (int error = closing.Close(); error != 0) {
+    throw ConvertError(path_ + ": cannot write: " + Cause(error));
+  }
   if (replace) {
     if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
       throw ConvertError(path_ + ": cannot put the file in place: " + Cause());
@@ -153,7 +145,7 @@ void OutputFile::Commit(bool replace) {
       if (errno == EEXIST) throw ConvertError(path_ + ": exists; use --force to replace it");
       throw ConvertError(path_ + ": cannot put the file in place: " + Cause());
     }
-    ::unlink(temp_path_.c_str());
+    RemoveFile(temp_path_);
   }
   committed_ = true;
 }

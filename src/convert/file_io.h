@@ -1,6 +1,7 @@
-// All file access of the converter: a buffered reader of an input, its lines,
-// and an output written to a temporary file beside its target and renamed onto
-// it only when complete. A failure throws ConvertError naming the file.
+// All file access of the converter, on the project's file layer (base/file.h):
+// a buffered reader of an input, its lines, and an output written to a
+// temporary file beside its target and renamed onto it only when complete. A
+// failure throws ConvertError naming the file.
 #pragma once
 
 #include <memory>
