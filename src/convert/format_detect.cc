@@ -68,7 +68,12 @@ Format DetectFormat(std::string_view head) {
   if (StartsWith(first, "PT\t") && first.find("\tTI\t") != std::string_view::npos) {
     return Format::kWosTab;
   }
-  if (IsRisTagLine(first) && StartsWith(first, "TY  -")) return Format::kScopusRis;
+  // RIS starts with TY; an edited export may start its records with another
+  // tag and still end each with ER.
+  if (IsRisTagLine(first) &&
+      (StartsWith(first, "TY  -") || head.find("\nER  -") != std::string_view::npos)) {
+    return Format::kScopusRis;
+  }
   if (HeaderHas(first, "Title") && (HeaderHas(first, "EID") || HeaderHas(first, "Source title") ||
                                     HeaderHas(first, "Authors"))) {
     return Format::kScopusCsv;

@@ -13,6 +13,10 @@ namespace refyears::convert {
 
 namespace {
 
+// Note names of Scopus's Chinese interface: references, citing documents.
+constexpr std::string_view kChineseReferences = "\xE5\x8F\x82\xE8\x80\x83\xE6\x96\x87\xE7\x8C\xAE:";
+constexpr std::string_view kChineseCitedBy = "\xE6\x96\xBD\xE5\xBC\x95\xE6\x96\x87\xE7\x8C\xAE";
+
 bool IsTagLine(std::string_view line) {
   return line.size() >= 5 && IsAsciiUpper(line[0]) &&
          (IsAsciiUpper(line[1]) || IsAsciiDigit(line[1])) && line.substr(2, 3) == "  -";
@@ -32,6 +36,15 @@ std::string AfterColon(std::string_view note) {
   return std::string(Trim(note.substr(colon + 1)));
 }
 
+// RIS type codes are capitals and digits: JOUR, CONF, CHAP, BOOK, GEN, ...
+bool IsRisTypeCode(std::string_view value) {
+  if (value.empty() || value.size() > 6) return false;
+  for (char c : value) {
+    if (!IsAsciiUpper(c) && !IsAsciiDigit(c)) return false;
+  }
+  return true;
+}
+
 // The EID inside a Scopus record URL ("...record.uri?eid=2-s2.0-85126271708&...").
 std::string EidOfUrl(std::string_view url) {
   size_t at = url.find("eid=");
@@ -49,11 +62,17 @@ class RisRecordReader {
       in_references_ = false;
       std::string tag(line.substr(0, 2));
       std::string value = OneLine(line.substr(5));
-      if (tag == "TY") {
+      if (tag == "TY" && in_record_ && !IsRisTypeCode(value)) {
+        // The 2016 Chinese interface writes the document type as a second TY.
+        paper_.document_type = value;
+      } else if (tag == "TY") {
         if (in_record_) Emit();
         Begin(value, number);
       } else if (!in_record_) {
-        return;  // lines before the first record
+        // A record whose TY was cut away by hand: it begins at its first tag.
+        if (tag == "ER") return;
+        Begin("JOUR", number);
+        Apply(tag, value);
       } else if (tag == "ER") {
         Emit();
       } else {
@@ -152,7 +171,7 @@ class RisRecordReader {
   }
 
   void Note(const std::string& note) {
-    if (StartsWith(note, "Cited By")) {
+    if (StartsWith(note, "Cited By") || StartsWith(note, kChineseCitedBy)) {
       paper_.cited_by = CountAfterColon(note);
     } else if (StartsWith(note, "Export Date:")) {
       paper_.export_date = AfterColon(note);
@@ -161,10 +180,11 @@ class RisRecordReader {
     } else if (StartsWith(note, "Funding details:") || StartsWith(note, "Funding Details:")) {
       if (!paper_.funding.empty()) paper_.funding += "; ";
       paper_.funding += AfterColon(note);
-    } else if (StartsWith(note, "References:")) {
+    } else if (StartsWith(note, "References:") || StartsWith(note, kChineseReferences)) {
+      // The Chinese interface of 2016 names the list "参考文献:".
       paper_.had_references_field = true;
       in_references_ = true;
-      AddReferenceLine(Trim(std::string_view(note).substr(11)));
+      AddReferenceLine(Trim(std::string_view(note).substr(note.find(':') + 1)));
     } else {
       paper_.other_notes.push_back(note);
     }

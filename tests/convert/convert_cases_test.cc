@@ -221,6 +221,26 @@ const std::vector<Case> kCases = {
      {2011, 2009, 2014},
      {"Bornmann, L., Scientific peer review (2011)", " Jean-Paul, A.",
       "Marx, W., Tracking [the] [roots] (2014)"}},
+    // The run starts a paper's row at its TI line: a record without one would
+    // put its values into the previous paper's row.
+    {"a RIS record without a title still gets a paper row of its own",
+     {{"untitled.ris",
+       "TY  - JOUR\nTI  - First\nAU  - A, B.\nER  - \n\nTY  - JOUR\nAU  - C, D.\n"
+       "N1  - References: X, Y., Z (1990) Q\nER  - \n"}},
+     2,
+     2,
+     0,
+     0,
+     {1990}},
+    {"an edited RIS export whose records start without TY",
+     {{"edited.ris",
+       "TI  - First\nAU  - A, B.\nER  - \n\nTI  - Second\nN1  - References: X, Y., "
+       "Z (1990) Q\nER  - \n"}},
+     2,
+     1,
+     0,
+     0,
+     {1990}},
     {"a paper given twice across a RIS and a CSV export is written once",
      {{"classic.ris", kRisClassic},
       {"same.csv", kCsvHeader + CsvRecord("Kiss A.", "A classic paper", "X, Y., Z (2001) Q",
