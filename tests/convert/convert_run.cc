@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <stdexcept>
 
 #include "support/table_dump.h"
@@ -64,5 +65,21 @@ std::vector<int> Years(const RunTables& tables) {
 }
 
 std::string CorpusNewDir() { return CorpusDir() + "-new"; }
+
+long SummaryFigure(const std::string& err, const std::string& label) {
+  size_t at = err.find(" " + label);
+  if (at == std::string::npos) return -1;
+  size_t begin = at;
+  while (begin > 0 && std::isdigit(static_cast<unsigned char>(err[begin - 1]))) --begin;
+  return begin == at ? -1 : std::stol(err.substr(begin, at - begin));
+}
+
+std::string FileTestName(const std::string& file) {
+  std::string name = file.empty() ? "NoCorpus" : file;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
 
 }  // namespace refyears::testing

@@ -35,4 +35,12 @@ std::vector<int> Years(const RunTables& tables);
 // The folder of the real exports of today's kinds, next to the classic ones.
 std::string CorpusNewDir();
 
+// The number before `label` in the converter's summary ("123 references
+// written"), -1 when the label is missing.
+long SummaryFigure(const std::string& err, const std::string& label);
+
+// A test name made of a file name: letters and digits, "_" for the rest;
+// "NoCorpus" for the empty name that stands for a missing folder.
+std::string FileTestName(const std::string& file);
+
 }  // namespace refyears::testing

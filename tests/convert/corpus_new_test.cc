@@ -111,15 +111,6 @@ SourceFigures Figures(const std::string& path, const std::string& dir) {
   return figures;
 }
 
-// A number that follows `label` in the summary line, e.g. "123 references written".
-long Figure(const std::string& err, const std::string& label) {
-  size_t at = err.find(" " + label);
-  if (at == std::string::npos) return -1;
-  size_t begin = at;
-  while (begin > 0 && std::isdigit(static_cast<unsigned char>(err[begin - 1]))) --begin;
-  return begin == at ? -1 : std::stol(err.substr(begin, at - begin));
-}
-
 std::vector<std::string> CorpusNewFiles() {
   std::vector<std::string> files;
   std::error_code error;
@@ -145,8 +136,8 @@ TEST_P(CorpusNew, ConvertsAndRunsWithEveryReferenceAndItsYear) {
 
   // Every reference of the input is written (or went with a dropped duplicate
   // paper), and the run reads every one it was given as a row of its own.
-  long written = Figure(convert.err, "references written");
-  long with_duplicates = std::max(0L, Figure(convert.err, "references)"));
+  long written = SummaryFigure(convert.err, "references written");
+  long with_duplicates = std::max(0L, SummaryFigure(convert.err, "references)"));
   EXPECT_EQ(written + with_duplicates, source.refs) << convert.err;
   EXPECT_EQ(static_cast<long>(tables.cr.size()), written);
 
@@ -165,7 +156,7 @@ TEST_P(CorpusNew, ConvertsAndRunsWithEveryReferenceAndItsYear) {
   // tc is filled wherever the input has a citation count.
   long filled = std::count_if(tables.tc.begin(), tables.tc.end(),
                               [](const std::string& tc) { return !tc.empty(); });
-  long duplicates = Figure(convert.err, "duplicates dropped");
+  long duplicates = SummaryFigure(convert.err, "duplicates dropped");
   EXPECT_GE(filled, source.counts - duplicates);
   EXPECT_LE(filled, source.counts);
   std::cout << GetParam() << ": " << convert.err.substr(0, convert.err.find('\n'))
@@ -173,13 +164,7 @@ TEST_P(CorpusNew, ConvertsAndRunsWithEveryReferenceAndItsYear) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, CorpusNew, ::testing::ValuesIn(CorpusNewFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.empty() ? "NoCorpus" : info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return FileTestName(info.param); });
 
 }  // namespace
 }  // namespace refyears::testing

@@ -16,14 +16,6 @@
 namespace refyears::testing {
 namespace {
 
-long Figure(const std::string& err, const std::string& label) {
-  size_t at = err.find(" " + label);
-  if (at == std::string::npos) return -1;
-  size_t begin = at;
-  while (begin > 0 && std::isdigit(static_cast<unsigned char>(err[begin - 1]))) --begin;
-  return begin == at ? -1 : std::stol(err.substr(begin, at - begin));
-}
-
 // Records of the export that carry a citation count note, any interface language.
 long RecordsWithCount(const std::string& bytes) {
   long count = 0;
@@ -58,22 +50,16 @@ TEST_P(CorpusRis, ConvertsWithEveryPaperReferenceAndCount) {
   ProcessResult convert = RunConvert(dir.path(), {input});
   ASSERT_EQ(convert.exit_code, 0) << convert.err;
   RunTables tables = RunAndRead(dir.path());
-  EXPECT_EQ(static_cast<long>(tables.ti), Figure(convert.err, "papers and")) << convert.err;
-  EXPECT_EQ(static_cast<long>(tables.cr.size()), Figure(convert.err, "references written"));
+  EXPECT_EQ(static_cast<long>(tables.ti), SummaryFigure(convert.err, "papers and")) << convert.err;
+  EXPECT_EQ(static_cast<long>(tables.cr.size()), SummaryFigure(convert.err, "references written"));
   long filled = std::count_if(tables.tc.begin(), tables.tc.end(),
                               [](const std::string& tc) { return !tc.empty(); });
   long counts = RecordsWithCount(ReadFile(input));
-  EXPECT_GE(filled, counts - Figure(convert.err, "duplicates dropped")) << convert.err;
+  EXPECT_GE(filled, counts - SummaryFigure(convert.err, "duplicates dropped")) << convert.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, CorpusRis, ::testing::ValuesIn(CorpusFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.empty() ? "NoCorpus" : info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return FileTestName(info.param); });
 
 }  // namespace
 }  // namespace refyears::testing
