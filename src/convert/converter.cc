@@ -100,7 +100,9 @@ int Convert(const Options& options, std::ostream& messages) {
                  << skipped.cause << "\n";
       }
       messages << kProgram << InputSummary(input, figures, totals) << "\n";
-      if (totals.records > 0 && totals.records_with_references == 0) {
+      if (totals.records == 0) {
+        messages << kProgram << "warning: " << input << " holds no records\n";
+      } else if (totals.records_with_references == 0) {
         messages << kProgram << "warning: " << input
                  << " carries no cited references: the export was made without the References "
                     "field; export again as CSV with References\n";

@@ -127,6 +127,12 @@ TEST(CommandLine, SummaryLinesAndTheWarningForAnExportWithoutReferences) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("total of 2 inputs: 2 records read"), std::string::npos) << run.err;
+
+  WriteFile(dir.File("header-only.csv"), kHeader);
+  ProcessResult empty = RunConvert(dir.path(), {"--force", "header-only.csv"});
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_NE(empty.err.find("warning: header-only.csv holds no records"), std::string::npos)
+      << empty.err;
 }
 
 // Malformed records are skipped with their line in the log, the rest kept.
