@@ -6,10 +6,11 @@
 // bytes (read the export, write as many bytes as the conversion wrote). The
 // peak memory is the child's maximum resident set.
 //
-//   convert_bench [--convert PATH] [--megabytes N] [--keep]
+//   convert_bench [--convert PATH] [--megabytes N] [--sync] [--keep]
 //
 // refyears-convert is looked for next to the benchmark unless --convert
-// names it. Prints a Markdown table.
+// names it. With --sync both timings include getting the bytes onto the
+// disk: sync after the conversion, fsync of the copy. Prints a Markdown table.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -134,7 +135,7 @@ class CsvWriter {
 };
 
 // A plain copy: read `from` in 1 MiB blocks, write `bytes` bytes to `to`.
-double PlainCopy(const std::string& from, const std::string& to, long long bytes) {
+double PlainCopy(const std::string& from, const std::string& to, long long bytes, bool sync) {
   auto start = std::chrono::steady_clock::now();
   int in = open(from.c_str(), O_RDONLY);
   int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -153,6 +154,7 @@ double PlainCopy(const std::string& from, const std::string& to, long long bytes
     if (write(out, block.data(), put) != put) Die("copy write failed");
     left -= put;
   }
+  if (sync) fsync(out);
   close(in);
   close(out);
   return Seconds(start);
@@ -164,16 +166,19 @@ int main(int argc, char** argv) {
   std::string convert = (fs::path(argv[0]).parent_path() / "refyears-convert").string();
   long megabytes = 1024;
   bool keep = false;
+  bool sync = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--convert" && i + 1 < argc) {
       convert = argv[++i];
     } else if (arg == "--megabytes" && i + 1 < argc) {
       megabytes = std::atol(argv[++i]);
+    } else if (arg == "--sync") {
+      sync = true;
     } else if (arg == "--keep") {
       keep = true;
     } else {
-      Die("usage: convert_bench [--convert PATH] [--megabytes N] [--keep]");
+      Die("usage: convert_bench [--convert PATH] [--megabytes N] [--sync] [--keep]");
     }
   }
   if (!fs::exists(convert)) Die(convert + " not found");
@@ -211,6 +216,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   waitpid(child, &status, 0);
+  if (sync) std::system("sync");
   double convert_seconds = Seconds(start);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("refyears-convert failed");
   rusage usage{};
@@ -218,7 +224,7 @@ int main(int argc, char** argv) {
   long long output = static_cast<long long>(fs::file_size("scopus.ris"));
   std::system("sync");
 
-  double copy_seconds = PlainCopy("bench.csv", "copy.bin", output);
+  double copy_seconds = PlainCopy("bench.csv", "copy.bin", output, sync);
   std::system("sync");
 
   std::printf("| export | records | output | conversion | plain copy | ratio | peak memory |\n");

@@ -1,5 +1,6 @@
 #include "convert/csv_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace refyears::convert {
@@ -34,10 +35,15 @@ bool CsvReader::Fill() {
   return true;
 }
 
-// Line breaks inside a quoted field: LF, and CR not followed by LF.
+// Line breaks inside a quoted field: LF, and CR not followed by LF. The
+// common case, no CR at all, is one vectorised count.
 void CsvReader::CountLines(const char* begin, const char* end) {
-  for (const char* p = begin; p < end; ++p) {
-    if (*p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'))) ++line_;
+  line_ += static_cast<int>(std::count(begin, end, '\n'));
+  size_t size = static_cast<size_t>(end - begin);
+  for (const char* p = static_cast<const char*>(std::memchr(begin, '\r', size)); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1)))) {
+    if (p + 1 == end || p[1] != '\n') ++line_;
+    if (p + 1 == end) break;
   }
 }
 
