@@ -26,7 +26,8 @@ void ReadInput(const std::string& path, Format format, const PaperSink& sink,
   InputFile file(path);
   switch (format) {
     case Format::kScopusCsv:
-      ReadScopusCsv(file, sink, figures);
+      // The records are formatted on the reader's worker threads.
+      ReadScopusCsv(file, sink, figures, FormatRecord);
       break;
     case Format::kScopusRis:
       ReadScopusRis(file, sink, figures);

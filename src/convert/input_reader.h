@@ -34,7 +34,10 @@ using PaperSink = std::function<void(Paper&)>;
 
 // Reads the papers of `file` in its format. Throws ConvertError when the file
 // cannot be read or is not what its format requires.
-void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures);
+// `prepare` runs on the papers before they reach `sink`, possibly on other
+// threads and out of order; `sink` gets them one by one in input order.
+void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures,
+                   const PaperSink& prepare = {});
 void ReadScopusRis(InputFile& file, const PaperSink& sink, InputFigures& figures);
 void ReadWosPlain(InputFile& file, const PaperSink& sink, InputFigures& figures);
 void ReadWosTab(InputFile& file, const PaperSink& sink, InputFigures& figures);

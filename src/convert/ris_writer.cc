@@ -26,16 +26,42 @@ bool DefusePhrases(std::string& value) {
   return changed;
 }
 
+// The text of one record, built line by line.
+class RecordBuilder {
+ public:
+  void Build(Paper& paper);
+  std::string& record() { return record_; }
+
+ private:
+  void Tag(const char* tag, const std::string& value);
+  void TaggedValue(const char* tag, std::string value, Paper& paper, const char* what);
+  void References(Paper& paper);
+
+  std::string record_;
+};
+
 }  // namespace
 
-void RisWriter::Tag(const char* tag, const std::string& value) {
+void FormatRecord(Paper& paper) {
+  RecordBuilder builder;
+  builder.Build(paper);
+  paper.ris = std::move(builder.record());
+}
+
+void RisWriter::Write(Paper& paper) {
+  if (paper.ris.empty()) FormatRecord(paper);
+  out_.Write(paper.ris);
+}
+
+void RecordBuilder::Tag(const char* tag, const std::string& value) {
   record_ += tag;
   record_ += "  - ";
   record_ += value;
   record_ += '\n';
 }
 
-void RisWriter::TaggedValue(const char* tag, std::string value, Paper& paper, const char* what) {
+void RecordBuilder::TaggedValue(const char* tag, std::string value, Paper& paper,
+                                const char* what) {
   if (value.empty()) return;
   if (DefusePhrases(value)) {
     paper.changes.push_back(std::string(what) +
@@ -44,7 +70,7 @@ void RisWriter::TaggedValue(const char* tag, std::string value, Paper& paper, co
   Tag(tag, value);
 }
 
-void RisWriter::Write(Paper& paper) {
+void RecordBuilder::Build(Paper& paper) {
   record_.clear();
   Tag("TY", paper.type.empty() ? "JOUR" : paper.type);
   // Always a TI line: the run starts the paper's row at it, and without one
@@ -99,10 +125,9 @@ void RisWriter::Write(Paper& paper) {
   References(paper);
   TaggedValue("UR", paper.url, paper, "URL");
   record_ += "ER  - \n\n";
-  out_.Write(record_);
 }
 
-void RisWriter::References(Paper& paper) {
+void RecordBuilder::References(Paper& paper) {
   size_t count = paper.references.size();
   for (size_t i = 0; i < count; ++i) {
     std::string text = paper.references[i].text;

@@ -14,21 +14,21 @@ namespace refyears::convert {
 // The largest citation count the run's paper table holds (five digits).
 inline constexpr long kMaxCitedBy = 99999;
 
+// Puts the text of the paper's record into `paper.ris`. What had to be
+// changed on the way (a phrase of the run's notes defused, a count left out)
+// is added to `paper.changes`. Touches nothing but the paper, so that it can
+// run on any thread.
+void FormatRecord(Paper& paper);
+
 class RisWriter {
  public:
   explicit RisWriter(OutputFile& out) : out_(out) {}
 
-  // Writes one record. What had to be changed on the way (a phrase of the
-  // run's notes defused, a count left out) is added to `paper.changes`.
+  // Writes one record, formatted now unless FormatRecord ran before.
   void Write(Paper& paper);
 
  private:
-  void Tag(const char* tag, const std::string& value);
-  void TaggedValue(const char* tag, std::string value, Paper& paper, const char* what);
-  void References(Paper& paper);
-
   OutputFile& out_;
-  std::string record_;
 };
 
 }  // namespace refyears::convert

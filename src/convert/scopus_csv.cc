@@ -1,12 +1,16 @@
 // Scopus CSV exports: the columns are found by their header names, since they
 // vary from 21 to 54 with the era and the export options.
+#include <algorithm>
+#include <array>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/csv_reader.h"
 #include "convert/input_reader.h"
 #include "convert/names.h"
+#include "convert/ordered_workers.h"
 #include "convert/reference_layouts.h"
 #include "convert/reference_shape.h"
 #include "convert/text_util.h"
@@ -95,9 +99,32 @@ void MapRecord(const Columns& columns, const std::vector<std::string>& row, Pape
   }
 }
 
+// A run of records shaped together on one worker thread. Each batch starts
+// without a layout hint, so that the output does not depend on the number of
+// threads.
+struct Batch {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<int> lines;
+  size_t bytes = 0;
+};
+
+struct ShapedBatch {
+  std::vector<Paper> papers;
+  std::array<int, 5> cells_per_layout{};
+};
+
+constexpr size_t kBatchRecords = 64;
+constexpr size_t kBatchBytes = 4 << 20;
+
+int WorkerThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 1 : static_cast<int>(std::min(4u, cores - 1));
+}
+
 }  // namespace
 
-void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures) {
+void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures,
+                   const PaperSink& prepare) {
   figures.format = Format::kScopusCsv;
   CsvReader reader(file);
   std::vector<std::string> row;
@@ -111,8 +138,32 @@ void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures
                        ": not a Scopus CSV export: no \"Title\" column in its header");
   }
   size_t width = row.size();
-  Layout hint = Layout::kNone;
-  Paper paper;
+  int threads = WorkerThreads();
+  OrderedWorkers<Batch, ShapedBatch> workers(
+      threads, static_cast<size_t>(2 * threads),
+      [&columns, &prepare](Batch& batch) {
+        ShapedBatch shaped;
+        InputFigures counts;
+        Layout hint = Layout::kNone;
+        shaped.papers.resize(batch.rows.size());
+        for (size_t i = 0; i < batch.rows.size(); ++i) {
+          shaped.papers[i].line = batch.lines[i];
+          MapRecord(columns, batch.rows[i], shaped.papers[i], hint, counts);
+          if (prepare) prepare(shaped.papers[i]);
+        }
+        shaped.cells_per_layout = counts.cells_per_layout;
+        return shaped;
+      },
+      [&sink, &figures](ShapedBatch& shaped) {
+        for (size_t i = 0; i < shaped.cells_per_layout.size(); ++i) {
+          figures.cells_per_layout[i] += shaped.cells_per_layout[i];
+        }
+        for (Paper& paper : shaped.papers) {
+          ++figures.records;
+          sink(paper);
+        }
+      });
+  Batch batch;
   while (reader.Next(row, line)) {
     if (row.size() == 1 && Trim(row[0]).empty()) continue;  // an empty line
     if (row.size() + 1 < width / 2) {
@@ -121,12 +172,17 @@ void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures
                                            "; record skipped"});
       continue;
     }
-    paper = Paper();
-    paper.line = line;
-    ++figures.records;
-    MapRecord(columns, row, paper, hint, figures);
-    sink(paper);
+    for (const std::string& cell : row) batch.bytes += cell.size();
+    batch.rows.push_back(std::move(row));
+    batch.lines.push_back(line);
+    row.clear();
+    if (batch.rows.size() >= kBatchRecords || batch.bytes >= kBatchBytes) {
+      workers.Push(std::move(batch));
+      batch = Batch();
+    }
   }
+  if (!batch.rows.empty()) workers.Push(std::move(batch));
+  workers.Finish();
   if (reader.ended_in_open_quote()) {
     figures.skipped.push_back({reader.malformed_line(),
                                "a quoted cell is not closed before the end of the file; "
