@@ -111,8 +111,13 @@ void RecordBuilder::Build(Paper& paper) {
   TaggedValue("M3", paper.document_type, paper, "document type");
   for (auto& [tag, value] : paper.other_tags) TaggedValue(tag.c_str(), value, paper, "note");
   TaggedValue("LA", paper.language, paper, "language");
-  if (!paper.correspondence.empty()) {
-    std::string address = paper.correspondence;
+  // Some exports begin the address with an empty part ("; Q. Liu; ...").
+  std::string_view correspondence = paper.correspondence;
+  while (!correspondence.empty() && (correspondence[0] == ';' || correspondence[0] == ' ')) {
+    correspondence.remove_prefix(1);
+  }
+  if (!correspondence.empty()) {
+    std::string address(correspondence);
     DefusePhrases(address);
     Tag("N1", "Correspondence Address: " + address);
   }
