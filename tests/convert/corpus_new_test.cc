@@ -141,6 +141,28 @@ TEST_P(CorpusNew, ConvertsAndRunsWithEveryReferenceAndItsYear) {
   EXPECT_EQ(written + with_duplicates, source.refs) << convert.err;
   EXPECT_EQ(static_cast<long>(tables.cr.size()), written);
 
+  // No reference line of the output is cut by the run's normaliser (900
+  // bytes or more) or ends its list early (a "-" as its fifth byte).
+  std::string ris = ReadFile(dir.File("scopus.ris"));
+  bool in_list = false;
+  size_t long_lines = 0, list_enders = 0;
+  for (size_t at = 0; at < ris.size();) {
+    size_t end = ris.find('\n', at);
+    if (end == std::string::npos) end = ris.size();
+    std::string_view line(ris.data() + at, end - at);
+    at = end + 1;
+    bool tag = line.size() >= 5 && line[4] == '-';  // what ends the run's list
+    if (line.starts_with("N1  - References: ")) in_list = true;
+    if (!in_list) continue;
+    if (line.size() >= 900) ++long_lines;
+    if (tag && !line.starts_with("N1  - References: ")) {
+      in_list = false;
+      if (!line.starts_with("UR  - ") && !line.starts_with("ER  - ")) ++list_enders;
+    }
+  }
+  EXPECT_EQ(long_lines, 0u);
+  EXPECT_EQ(list_enders, 0u);
+
   // The run's year equals the source's for at least 99 % of the references
   // that have one (compared year by year, as counts).
   std::map<int, long> run_years;
