@@ -27,7 +27,11 @@ const char kUsage[] =
     "  --help          this text\n"
     "  --version       the version\n";
 
-const char kVersion[] = "refyears-report 1.0\n";
+#ifndef REFYEARS_VERSION
+#define REFYEARS_VERSION "unknown"
+#endif
+
+const char kVersion[] = "refyears-report " REFYEARS_VERSION "\n";
 
 namespace {
 
