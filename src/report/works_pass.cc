@@ -1,17 +1,13 @@
 #include "report/works_pass.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/file.h"
 #include "report/csv_files.h"
-#include "report/output_file.h"
 #include "report/spill.h"
 #include "report/works.h"
+#include "report/year_pipeline.h"
 
 namespace refyears::report {
 
@@ -22,92 +18,10 @@ namespace {
 // are seen) and its place in the year's buffer.
 constexpr uint64_t kRowCost = 254 + 16;
 
-// Threads that group years side by side (the main thread writes).
-constexpr size_t kThreads = 8;
-
-// Rows of the years being grouped or waiting to be written, at most (the year
-// next to be written always goes ahead): each takes about 600 bytes while its
-// works are grouped and their rows formatted.
-constexpr uint64_t kRowsInFlight = 96 * 1024;
-
-struct Outputs {
-  OutputFile works, members;
-};
-
-// Groups the works of each year held in `years` on a few threads (the years
-// are independent; MatchYear is a pure function of its arguments) and writes
-// them in year order as they are done. The years being grouped or waiting to
-// be written hold at most kRowsInFlight rows, so finished rows never pile up.
-void WriteYears(std::map<int, YearTexts>& years, const WorkGrouper& grouper, uint64_t all_ncr,
-                int top, Outputs& out, WorksPassResult* result) {
-  struct Done {
-    bool ready = false;
-    std::string works, members;
-    std::vector<TopWork> top;
-    uint64_t count = 0;
-  };
-  std::vector<std::pair<int, YearTexts*>> list;
-  for (auto& [year, texts] : years) list.emplace_back(year, &texts);
-  const size_t threads =
-      std::min<size_t>({kThreads, std::max(1u, std::thread::hardware_concurrency()), list.size()});
-  std::vector<uint64_t> rows_of;
-  for (const auto& [year, texts] : list) rows_of.push_back(texts->rows());
-  std::vector<Done> done(list.size());
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t written = 0;
-  uint64_t in_flight = 0;  // rows of the years started and not yet written
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < list.size();) {
-      YearTexts& texts = *list[i].second;
-      const uint64_t year_ncr = rows_of[i];
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return i == written || in_flight + year_ncr <= kRowsInFlight; });
-        in_flight += year_ncr;
-      }
-      Done d;
-      {
-        const YearWorks works = grouper.Group(list[i].first, texts);
-        texts = YearTexts();
-        d.count = works.works.size();
-        AppendCitedWorksRows(d.works, works, year_ncr, all_ncr);
-        AppendWorkMembersRows(d.members, works);
-        for (size_t w = 0; w < works.works.size() && w < static_cast<size_t>(top); ++w) {
-          d.top.push_back({works.Label(w), works.works[w].ncr});
-        }
-      }
-      d.ready = true;
-      std::lock_guard<std::mutex> lock(mutex);
-      done[i] = std::move(d);
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  if (threads <= 1) work();
-  for (size_t i = 0; i < list.size(); ++i) {
-    Done d;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return done[i].ready; });
-      d = std::move(done[i]);
-    }
-    out.works.Write(d.works);
-    out.members.Write(d.members);
-    result->works += d.count;
-    result->top_works[list[i].first] = std::move(d.top);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++written;
-      in_flight -= rows_of[i];
-      changed.notify_all();
-    }
-  }
-  for (std::thread& t : pool) t.join();
-  years.clear();
-}
+// Rows of the years read ahead, being grouped or waiting to be written, at
+// most: each takes up to about 700 bytes while its works are grouped and their
+// rows formatted, so the cap keeps them near 180 MB.
+constexpr uint64_t kRowsInFlight = 256 * 1024;
 
 uint64_t AllNcr(const CitedCounts& counts) {
   uint64_t n = 0;
@@ -118,7 +32,7 @@ uint64_t AllNcr(const CitedCounts& counts) {
 }  // namespace
 
 bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::string* error) {
-  Outputs out;
+  WorksOutputs out;
   if (!out.works.Open(input.out_dir + "/cited_works.csv", error) ||
       !out.members.Open(input.out_dir + "/work_members.csv", error)) {
     return false;
@@ -132,14 +46,17 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
   std::vector<int> group_of(10000, 0);
   int groups = 1;
   uint64_t group_cost = 0;
+  std::vector<uint64_t> group_rows(1, 0);  // planned rows per group
   for (const auto& [year, n] : *input.planned_rows) {
     if (!in_range(year) || year >= 10000) continue;
     const uint64_t cost = n * kRowCost;
     if (group_cost > 0 && group_cost + cost > input.budget_bytes) {
       ++groups;
       group_cost = 0;
+      group_rows.push_back(0);
     }
     group_of[year] = groups - 1;
+    group_rows.back() += n;
     group_cost += cost;
   }
   // The texts of the years of one group, sized as planned.
@@ -164,7 +81,9 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
             error)) {
       return false;
     }
-    WriteYears(years, grouper, AllNcr(counts), input.top, out, result);
+    YearPipeline pipeline(grouper, AllNcr(counts), input.top, kRowsInFlight, out);
+    pipeline.Add(std::move(years));
+    pipeline.Finish(&result->works, &result->top_works);
     return out.works.Close(error) && out.members.Close(error);
   }
 
@@ -198,8 +117,10 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
       return false;
     }
   }
-  const uint64_t all_ncr = AllNcr(counts);
+  // Each group is read back while the threads still group the years before it.
+  YearPipeline pipeline(grouper, AllNcr(counts), input.top, kRowsInFlight, out);
   for (int g = 0; g < groups; ++g) {
+    pipeline.WaitForRoom(group_rows[g]);
     std::map<int, YearTexts> years = texts_of_group(g);
     const bool ok = ReadSpill(
         paths[g], [&](int rpy, int py, std::string_view text) { years[rpy].Add(text, py); }, error);
@@ -208,8 +129,9 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
       remove_spills();
       return false;
     }
-    WriteYears(years, grouper, all_ncr, input.top, out, result);
+    pipeline.Add(std::move(years));
   }
+  pipeline.Finish(&result->works, &result->top_works);
   return out.works.Close(error) && out.members.Close(error);
 }
 

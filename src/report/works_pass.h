@@ -30,7 +30,7 @@ struct WorksPassInput {
   const std::map<int, uint64_t>* planned_rows = nullptr;  // cited year -> rows, for the plan
   int first = 0, last = -1;                               // the range of cited years
   int top = 5;                                            // works kept per year for the page
-  uint64_t budget_bytes = 64ull << 20;                    // estimated memory of one group of years
+  uint64_t budget_bytes = 24ull << 20;                    // estimated memory of one group of years
 };
 
 struct WorksPassResult {
