@@ -69,19 +69,21 @@ Timed RunTimed(const std::vector<std::string>& argv, const fs::path& dir) {
   return result;
 }
 
-// The run's time and peak memory from scale_bench's table row:
-// "| papers | export | written | run | copy | ratio | per paper | peak |".
-void ParseRunRow(const std::string& out, double* seconds, double* peak_mib) {
-  const size_t row = out.rfind("\n| ");
+// The run's time and peak memory from the row of scale_bench's first table
+// (until each program returns): "| papers | export | written | run | cat copy
+// | 1 MiB write | run / cat | run / write | per paper | peak memory |".
+void ParseRunRow(const std::string& out, int papers, double* seconds, double* peak_mib) {
+  const size_t row = out.find("\n| " + std::to_string(papers) + " |");
   if (row == std::string::npos) Die("no table from scale_bench:\n" + out);
   std::vector<std::string> cells;
+  const size_t end = out.find('\n', row + 1);
   size_t at = row + 2;
-  for (size_t next; (next = out.find('|', at)) != std::string::npos; at = next + 1) {
+  for (size_t next; (next = out.find('|', at)) != std::string::npos && next < end; at = next + 1) {
     cells.push_back(out.substr(at, next - at));
   }
-  if (cells.size() < 8) Die("unexpected scale_bench row:\n" + out);
+  if (cells.size() < 10) Die("unexpected scale_bench row:\n" + out);
   *seconds = std::atof(cells[3].c_str());
-  *peak_mib = std::atof(cells[7].c_str());
+  *peak_mib = std::atof(cells[9].c_str());
 }
 
 double Median(std::vector<double> values) {
@@ -92,7 +94,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path here = fs::path(argv[0]).parent_path();
+  const fs::path here = fs::absolute(argv[0]).parent_path();
   std::string scale_bench = (here / "scale_bench").string();
   std::string report = (here / "refyears-report").string();
   int repeat = 3;
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
                                  "--repeat", "1", "--keep", std::to_string(papers)},
                                 scratch);
     double run_seconds = 0, run_mib = 0;
-    ParseRunRow(made.out, &run_seconds, &run_mib);
+    ParseRunRow(made.out, papers, &run_seconds, &run_mib);
     const fs::path tables = scratch / ("scale-" + std::to_string(papers));
     double seconds[3] = {};
     long peak[3] = {};
