@@ -17,6 +17,27 @@ const char* UnquotedEnd(const char* begin, const char* end) {
 
 }  // namespace
 
+std::string_view CsvRecords::cell(size_t record, size_t index) const {
+  size_t at = FirstCell(record) + index;
+  size_t begin = CellBegin(at);
+  return std::string_view(text_).substr(begin, cell_ends_[at] - begin);
+}
+
+void CsvRecords::DropLast() {
+  size_t first = FirstCell(size() - 1);
+  text_.resize(CellBegin(first));
+  cell_ends_.resize(first);
+  record_ends_.pop_back();
+  lines_.pop_back();
+}
+
+void CsvRecords::Clear() {
+  text_.clear();
+  cell_ends_.clear();
+  record_ends_.clear();
+  lines_.clear();
+}
+
 CsvReader::CsvReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {}
 
 bool CsvReader::Fill() {
@@ -48,15 +69,29 @@ void CsvReader::CountLines(const char* begin, const char* end) {
 }
 
 bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
-  size_t count = 0;
+  scratch_.Clear();
+  if (!NextInto(scratch_)) return false;
+  fields.resize(scratch_.cells(0));
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].assign(scratch_.cell(0, i));
+  line = scratch_.line(0);
+  return true;
+}
+
+bool CsvReader::NextInto(CsvRecords& records) {
+  records_ = &records;
   int start_line = line_;
+  size_t first_cell = records.cell_ends_.size();
+  bool in_record = false;
+  // A cell runs until the next one begins or the record ends; its end is
+  // noted then.
   auto begin_field = [&] {
-    if (count == fields.size()) fields.emplace_back();
-    fields[count++].clear();
+    if (in_record) records.cell_ends_.push_back(records.text_.size());
+    in_record = true;
   };
   auto finish = [&] {
-    fields.resize(count);
-    line = start_line;
+    records.cell_ends_.push_back(records.text_.size());
+    records.record_ends_.push_back(records.cell_ends_.size());
+    records.lines_.push_back(start_line);
     return true;
   };
   // Ends the row at the line end under the cursor.
@@ -73,6 +108,9 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
       if (state == State::kQuoted) {
         open_quote_at_end_ = true;
         malformed_line_ = start_line;
+        // The record cut off by the end of the input: nothing of it is kept.
+        records.text_.resize(records.CellBegin(first_cell));
+        records.cell_ends_.resize(first_cell);
         return false;
       }
       if (state == State::kRecordStart || state == State::kSkipLf) return false;
@@ -105,7 +143,7 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
         break;
       case State::kUnquoted: {
         const char* stop = UnquotedEnd(at_, end_);
-        fields[count - 1].append(at_, stop);
+        Append(at_, stop);
         at_ = stop;
         if (at_ < end_) state_ = State::kFieldEnd;
         break;
@@ -114,7 +152,7 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
         const void* quote = std::memchr(at_, '"', static_cast<size_t>(end_ - at_));
         const char* stop = quote == nullptr ? end_ : static_cast<const char*>(quote);
         CountLines(at_, stop);
-        fields[count - 1].append(at_, stop);
+        Append(at_, stop);
         at_ = stop;
         if (quote != nullptr) {
           ++at_;
@@ -124,7 +162,7 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
       }
       case State::kQuoteInQuoted:
         if (*at_ == '"') {
-          fields[count - 1] += '"';  // a doubled quote stands for one
+          Append('"');  // a doubled quote stands for one
           ++at_;
           state_ = State::kQuoted;
         } else if (*at_ == ',' || *at_ == '\n' || *at_ == '\r') {
