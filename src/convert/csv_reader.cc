@@ -1,6 +1,5 @@
 #include "convert/csv_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace refyears::convert {
@@ -31,6 +30,13 @@ void CsvRecords::DropLast() {
   lines_.pop_back();
 }
 
+void CsvRecords::Reserve(size_t bytes, size_t cells, size_t records) {
+  text_.reserve(bytes);
+  cell_ends_.reserve(cells);
+  record_ends_.reserve(records);
+  lines_.reserve(records);
+}
+
 void CsvRecords::Clear() {
   text_.clear();
   cell_ends_.clear();
@@ -56,15 +62,24 @@ bool CsvReader::Fill() {
   return true;
 }
 
-// Line breaks inside a quoted field: LF, and CR not followed by LF. The
-// common case, no CR at all, is one vectorised count.
+// Line breaks inside a quoted field: LF, and CR not followed by LF. Line
+// breaks in cells are rare, so memchr finds them fastest. A CR that ends the
+// block is counted at once; an LF that starts the next block is its pair.
 void CsvReader::CountLines(const char* begin, const char* end) {
-  line_ += static_cast<int>(std::count(begin, end, '\n'));
+  if (cr_ended_block_ && begin < end && *begin == '\n') --line_;
+  cr_ended_block_ = false;
   size_t size = static_cast<size_t>(end - begin);
+  for (const char* p = static_cast<const char*>(std::memchr(begin, '\n', size)); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<size_t>(end - p - 1)))) {
+    ++line_;
+  }
   for (const char* p = static_cast<const char*>(std::memchr(begin, '\r', size)); p != nullptr;
        p = static_cast<const char*>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1)))) {
     if (p + 1 == end || p[1] != '\n') ++line_;
-    if (p + 1 == end) break;
+    if (p + 1 == end) {
+      cr_ended_block_ = end == end_;
+      break;
+    }
   }
 }
 

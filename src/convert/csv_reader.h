@@ -28,6 +28,7 @@ class CsvRecords {
   std::string_view cell(size_t record, size_t index) const;
   int line(size_t record) const { return lines_[record]; }
   void DropLast();
+  void Reserve(size_t bytes, size_t cells, size_t records);
   void Clear();
 
  private:
@@ -78,6 +79,7 @@ class CsvReader {
   bool at_start_ = true;
   bool eof_ = false;
   bool open_quote_at_end_ = false;
+  bool cr_ended_block_ = false;  // the last quoted bytes counted ended the block in CR
   int malformed_line_ = 0;
   int line_ = 1;
   State state_ = State::kRecordStart;

@@ -187,9 +187,11 @@ struct ShapedBatch {
 constexpr size_t kBatchRecords = 64;
 constexpr size_t kBatchBytes = 4 << 20;
 
+// One core is left to the thread that reads and writes. Beyond eight the
+// workers wait for it.
 int WorkerThreads() {
   unsigned cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 1 : static_cast<int>(std::min(4u, cores - 1));
+  return cores < 2 ? 1 : static_cast<int>(std::min(8u, cores - 1));
 }
 
 }  // namespace
@@ -251,8 +253,12 @@ void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figu
       continue;
     }
     if (batch.size() >= kBatchRecords || batch.bytes() >= kBatchBytes) {
+      size_t bytes = batch.bytes();
       workers.Push(std::move(batch));
+      // Room for a batch like this one, so that it grows without copies.
       batch = CsvRecords();
+      batch.Reserve(std::min(bytes + bytes / 4, kBatchBytes), (width + 1) * kBatchRecords,
+                    kBatchRecords);
     }
   }
   if (!batch.empty()) workers.Push(std::move(batch));
