@@ -1,5 +1,7 @@
 // Scopus CSV exports: the columns are found by their header names, since they
 // vary from 21 to 54 with the era and the export options.
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -187,11 +189,20 @@ struct ShapedBatch {
 constexpr size_t kBatchRecords = 64;
 constexpr size_t kBatchBytes = 4 << 20;
 
-// One core is left to the thread that reads and writes. Beyond eight the
-// workers wait for it.
+// The cores this process may run on (a container or taskset may allow fewer
+// than the machine has).
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+// A worker per core, up to eight: the thread that reads and keeps the order
+// and the one that writes need little of a core, and beyond eight workers
+// they are the ones waited for.
 int WorkerThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 1 : static_cast<int>(std::min(8u, cores - 1));
+  unsigned cores = UsableCores();
+  return cores < 2 ? 1 : static_cast<int>(std::min(8u, cores));
 }
 
 }  // namespace
