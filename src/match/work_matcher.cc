@@ -1,40 +1,167 @@
-// A first grouping: folded-text equality only (ASCII case, blanks and
-// punctuation). The variant rules come in with the reference parser.
+// Matching one cited year: each text is parsed once into the keys of the
+// rules; each rule then groups the texts by its key in a hash map and joins
+// each text to the first text of its key (or, where a refusal stood in the
+// way, to the first one it may join). The work is linear in the number of
+// texts; the order of the texts alone decides which of two refused joins is
+// made, so the same texts in the same order give the same works.
+//
+// Order of the joins: the user's joins, equal folded texts, equal DOIs, equal
+// surname + year + volume + first page, equal surname + year + first title
+// words. The user's "apart" pairs are in force from the start and refuse every
+// join, the user's joins included; volume and page refuse every rule's join but
+// the user's and the folded text's (equal folded texts are one text).
 #include "match/work_matcher.h"
 
-#include <cctype>
+#include <array>
+#include <string_view>
 #include <unordered_map>
 
+#include "match/fold.h"
+#include "match/reference_parser.h"
+#include "match/work_joiner.h"
+
 namespace refyears::match {
+namespace {
 
-void Decisions::Join(std::string a, std::string b) { joins_.emplace_back(std::move(a), std::move(b)); }
-void Decisions::KeepApart(std::string a, std::string b) {
-  aparts_.emplace_back(std::move(a), std::move(b));
-}
+constexpr char kSeparator = '\x1f';
+constexpr std::size_t kMinTitleWords = 2;
 
-bool LoadDecisions(const std::string& path, Decisions*, std::string* error) {
-  *error = path + ": user decisions are not read yet";
-  return false;
-}
-
-std::string FoldText(std::string_view text) {
-  std::string folded;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c >= 0x80) folded.push_back(static_cast<char>(std::tolower(c)));
+std::string_view TrimTrailing(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
   }
-  return folded;
+  return s;
 }
+
+// Texts of one key that stand in groups kept apart from each other: a later
+// text of the key tries them in order.
+struct Candidates {
+  static constexpr std::size_t kMax = 4;
+  std::array<std::uint32_t, kMax> text;
+  std::size_t count = 0;
+};
+
+// Joins the texts that share a key (empty keys take no part) under `rule`.
+void JoinByKey(const std::vector<std::string_view>& keys, const char* rule, bool check_parts,
+               WorkJoiner* joiner) {
+  std::unordered_map<std::string_view, Candidates> groups;
+  groups.reserve(keys.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    auto [it, added] = groups.try_emplace(keys[i]);
+    Candidates& c = it->second;
+    bool joined = false;
+    for (std::size_t k = 0; k < c.count && !joined; ++k) {
+      joined = joiner->Join(c.text[k], i, rule, check_parts);
+    }
+    if (!joined && c.count < Candidates::kMax) c.text[c.count++] = i;
+  }
+}
+
+// The parts of each text the variant rules compare, keyed as strings.
+struct VariantKeys {
+  std::vector<std::string> doi, volume_page, title;
+  std::vector<std::int32_t> volume, page;  // interned, WorkJoiner::kNone when absent
+};
+
+std::int32_t Intern(const std::string& value, std::unordered_map<std::string, std::int32_t>* ids) {
+  if (value.empty()) return WorkJoiner::kNone;
+  return ids->try_emplace(value, static_cast<std::int32_t>(ids->size())).first->second;
+}
+
+VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
+  VariantKeys keys;
+  const std::size_t n = texts.size();
+  keys.doi.resize(n);
+  keys.volume_page.resize(n);
+  keys.title.resize(n);
+  keys.volume.resize(n);
+  keys.page.resize(n);
+  std::unordered_map<std::string, std::int32_t> volumes, pages;
+  for (std::size_t i = 0; i < n; ++i) {
+    ParsedReference p = ParseReference(texts[i].text);
+    keys.doi[i] = std::move(p.doi);
+    keys.volume[i] = Intern(p.volume, &volumes);
+    keys.page[i] = Intern(p.first_page, &pages);
+    // Without a named author and a year, author, volume and page say too little.
+    if (p.anonymous || p.surname.empty() || p.year == 0) continue;
+    std::string author_year = p.surname + kSeparator + std::to_string(p.year) + kSeparator;
+    if (!p.volume.empty() && !p.first_page.empty()) {
+      keys.volume_page[i] = author_year + p.volume + kSeparator + p.first_page;
+    }
+    if (p.title_words.size() >= kMinTitleWords) {
+      std::string& title = keys.title[i];
+      title = author_year;
+      for (const std::string& w : p.title_words) title += w + ' ';
+    }
+  }
+  return keys;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& keys) {
+  return std::vector<std::string_view>(keys.begin(), keys.end());
+}
+
+// The user's decisions, by the indexes of the texts they name.
+void ApplyDecisions(const std::vector<ReferenceText>& texts, const Decisions& decisions,
+                    WorkJoiner* joiner) {
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> named;
+  for (const auto* list : {&decisions.aparts(), &decisions.joins()}) {
+    for (const auto& [a, b] : *list) {
+      named.try_emplace(TrimTrailing(a));
+      named.try_emplace(TrimTrailing(b));
+    }
+  }
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    auto it = named.find(TrimTrailing(texts[i].text));
+    if (it != named.end()) it->second.push_back(i);
+  }
+  auto each_pair = [&](const std::string& a, const std::string& b, auto&& act) {
+    for (std::uint32_t x : named[TrimTrailing(a)]) {
+      for (std::uint32_t y : named[TrimTrailing(b)]) act(x, y);
+    }
+  };
+  for (const auto& [a, b] : decisions.aparts()) {
+    each_pair(a, b, [&](std::uint32_t x, std::uint32_t y) { joiner->KeepApart(x, y); });
+  }
+  for (const auto& [a, b] : decisions.joins()) {
+    each_pair(a, b, [&](std::uint32_t x, std::uint32_t y) { joiner->Join(x, y, "user", false); });
+  }
+}
+
+}  // namespace
 
 std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode mode,
-                                  const Decisions&) {
-  std::vector<Membership> result(texts.size());
-  std::unordered_map<std::string, std::size_t> works;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string key = mode == Mode::kNone ? texts[i].text : FoldText(texts[i].text);
-    auto [it, added] = works.emplace(std::move(key), works.size());
-    result[i] = {it->second, added ? "exact" : "text"};
+                                  const Decisions& decisions) {
+  const std::size_t n = texts.size();
+  VariantKeys keys;
+  if (mode == Mode::kVariants) {
+    keys = KeysOf(texts);
+  } else {
+    keys.volume.assign(n, WorkJoiner::kNone);
+    keys.page.assign(n, WorkJoiner::kNone);
   }
-  return result;
+  WorkJoiner joiner(std::move(keys.volume), std::move(keys.page));
+  if (!decisions.empty()) ApplyDecisions(texts, decisions, &joiner);
+
+  std::vector<std::string> folded;
+  std::vector<std::string_view> text_keys(n);
+  if (mode == Mode::kNone) {
+    for (std::size_t i = 0; i < n; ++i) text_keys[i] = texts[i].text;
+  } else {
+    folded.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      AppendFolded(texts[i].text, &folded[i]);
+      text_keys[i] = folded[i];
+    }
+  }
+  JoinByKey(text_keys, "text", false, &joiner);
+  if (mode == Mode::kVariants) {
+    JoinByKey(Views(keys.doi), "doi", true, &joiner);
+    JoinByKey(Views(keys.volume_page), "volume-page", true, &joiner);
+    JoinByKey(Views(keys.title), "title", true, &joiner);
+  }
+  return joiner.Memberships();
 }
 
 }  // namespace refyears::match

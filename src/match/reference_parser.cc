@@ -1,0 +1,387 @@
+// The parser walks the text once per part: the year first (it divides the
+// authors and title from the source), then the author list from the front,
+// then source, volume and first page after the year. No regular expressions:
+// each test below is a small scan over bytes or code points.
+#include "match/reference_parser.h"
+
+#include <array>
+#include <cstddef>
+
+#include "match/fold.h"
+
+namespace refyears::match {
+namespace {
+
+// A text this long may have been cut by the 254-character field it is stored in.
+constexpr std::size_t kMaybeCut = 240;
+constexpr int kFirstYear = 1000;
+constexpr int kLastYear = 2100;
+constexpr std::size_t kTitleWords = 4;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string Fold(std::string_view s) {
+  std::string out;
+  AppendFolded(s, &out);
+  return out;
+}
+
+std::vector<std::string_view> SplitCommas(std::string_view s) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i == s.size() || s[i] == ',') {
+      pieces.push_back(Trim(s.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return pieces;
+}
+
+// A year of four digits in [kFirstYear, kLastYear], or 0.
+int YearOf(std::string_view digits) {
+  if (digits.size() != 4) return 0;
+  int year = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return 0;
+    year = year * 10 + (c - '0');
+  }
+  return year >= kFirstYear && year <= kLastYear ? year : 0;
+}
+
+// "(2001)", "(2001a)", or "(2001" at the end of a cut text: the first such
+// place. `*open` is the "(", `*close` the first byte after the year's ")".
+int FindParenYear(std::string_view t, std::size_t* open, std::size_t* close) {
+  for (std::size_t i = t.find('('); i != std::string_view::npos; i = t.find('(', i + 1)) {
+    if (i + 5 > t.size()) break;
+    int year = YearOf(t.substr(i + 1, 4));
+    if (year == 0) continue;
+    std::size_t j = i + 5;
+    if (j < t.size() && t[j] >= 'a' && t[j] <= 'z') ++j;
+    if (j < t.size() && t[j] != ')') continue;
+    *open = i;
+    *close = j < t.size() ? j + 1 : j;
+    return year;
+  }
+  return 0;
+}
+
+// Initials as Scopus and others write them: "S.", "R.J.M.V.D.", "Z.-Q.",
+// "Th.", "A. F.", and without points "JR" or "J".
+bool IsInitials(std::string_view p) {
+  p = Trim(p);
+  if (p.empty() || p.size() > 24) return false;
+  std::size_t i = 0, length = 0;
+  int groups = 0;
+  bool point = false;
+  while (i < p.size()) {
+    if (!IsUpperLetterAt(p, i, &length)) return false;
+    i += length;
+    int lowers = 0;
+    while (i < p.size() && lowers < 2 && IsLowerLetterAt(p, i, &length)) {
+      i += length;
+      ++lowers;
+    }
+    bool has_point = i < p.size() && p[i] == '.';
+    if (has_point) {
+      ++i;
+      point = true;
+    }
+    if (lowers > 0 && !has_point) return false;
+    ++groups;
+    while (i < p.size() && (p[i] == '-' || p[i] == ' ')) ++i;
+  }
+  return groups > 0 && groups <= 6 && (point || groups <= 4);
+}
+
+// Given names written out: "Ralf", "Jean-Paul", "Mary Ann".
+bool IsGivenNames(std::string_view p) {
+  p = Trim(p);
+  if (p.empty() || p.size() > 32) return false;
+  std::size_t i = 0, length = 0;
+  int words = 0;
+  while (i < p.size()) {
+    if (!IsUpperLetterAt(p, i, &length)) return false;
+    i += length;
+    int lowers = 0;
+    while (i < p.size() && IsLowerLetterAt(p, i, &length)) {
+      i += length;
+      ++lowers;
+    }
+    if (lowers == 0) return false;
+    if (++words > 3) return false;
+    if (i < p.size()) {
+      if (p[i] != ' ' && p[i] != '-') return false;
+      ++i;
+    }
+  }
+  return words > 0;
+}
+
+bool IsEtAl(std::string_view p) {
+  std::string f = Fold(p);
+  return f == "etal";
+}
+
+bool IsAnonymous(std::string_view author) {
+  std::string f = Fold(author);
+  return f.empty() || f == "anonymous" || f == "anon" || f == "noauthornameavailable" ||
+         f == "noauthorsavailable";
+}
+
+// "Marx W", "Cook G. T.", "AMBROSE SH": the surname, then initials as words.
+// Splits at the first trailing initials word; false when there is none.
+bool SplitNameAndInitials(std::string_view p, std::string_view* surname,
+                          std::string_view* initials) {
+  p = Trim(p);
+  std::size_t end = p.size();
+  std::size_t split = std::string_view::npos;
+  while (end > 0) {
+    std::size_t space = p.rfind(' ', end - 1);
+    if (space == std::string_view::npos || space == 0) break;
+    std::string_view word = p.substr(space + 1, end - space - 1);
+    if (!word.empty() && !IsInitials(word)) break;
+    split = space;
+    end = space;
+    while (end > 0 && p[end - 1] == ' ') --end;
+  }
+  if (split == std::string_view::npos || end == 0) return false;
+  *surname = Trim(p.substr(0, end));
+  *initials = Trim(p.substr(split + 1));
+  return true;
+}
+
+// Words that carry no meaning of their own at the start of a title.
+bool IsStopWord(std::string_view w) {
+  static constexpr std::array<std::string_view, 44> kWords = {
+      "a",   "an",   "the", "of",  "in",  "on",  "for",  "and", "to",  "with", "by",
+      "at",  "from", "as",  "is",  "are", "its", "into", "via", "or",  "be",   "we",
+      "do",  "not",  "vs",  "de",  "la",  "le",  "les",  "et",  "des", "du",   "der",
+      "die", "das",  "und", "von", "im",  "el",  "los",  "las", "en",  "y",    "del"};
+  for (std::string_view s : kWords) {
+    if (s == w) return true;
+  }
+  return false;
+}
+
+// The first significant words of a title; text in square brackets (Scopus's
+// "[No title available]") is no title.
+std::vector<std::string> TitleWords(std::string_view title) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  int bracket = 0;
+  while (i < title.size() && words.size() < kTitleWords) {
+    char c = title[i];
+    if (c == '[') ++bracket;
+    if (c == ']' && bracket > 0) --bracket;
+    if (bracket > 0 || (static_cast<unsigned char>(c) < 0x80 && !IsAsciiAlnum(c))) {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < title.size() &&
+           (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i]))) {
+      ++i;
+    }
+    std::string word = Fold(title.substr(start, i - start));
+    // One letter alone is an article, an initial or the "s" of a possessive.
+    bool letter = word.size() == 1 && !IsDigit(word[0]);
+    if (!word.empty() && !letter && !IsStopWord(word)) words.push_back(std::move(word));
+  }
+  return words;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// The token a volume or page begins with: letters and digits ("46", "09F513",
+// "R199"); a volume also keeps its hyphens ("272-276").
+std::string LeadingToken(std::string_view s, bool keep_hyphens) {
+  std::size_t i = 0;
+  while (i < s.size() && (IsAsciiAlnum(s[i]) || (keep_hyphens && s[i] == '-'))) ++i;
+  std::string_view token = s.substr(0, i);
+  while (!token.empty() && token.back() == '-') token.remove_suffix(1);
+  std::string out(token);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+// A page piece: "pp. 1460-1463", "p. 392", "art. no. 093902", WoS "P751", "PE128", "ARTN 12".
+bool PageOf(std::string_view q, std::string* page) {
+  for (std::string_view marker : {"pp.", "p.", "pp ", "art. no.", "Art. No.", "ARTN "}) {
+    if (StartsWith(q, marker)) {
+      *page = LeadingToken(Trim(q.substr(marker.size())), false);
+      return true;
+    }
+  }
+  if (q.size() >= 2 && q.size() <= 16 && q[0] == 'P' && q.find(' ') == std::string_view::npos) {
+    std::size_t digit = (q[1] >= 'A' && q[1] <= 'Z') ? 2 : 1;
+    if (digit < q.size() && IsDigit(q[digit])) {
+      *page = LeadingToken(q.substr(1), false);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A volume piece: "46 (6)", "272-276", "41.", WoS "V65", "Vol. 3".
+bool VolumeOf(std::string_view q, std::string* volume) {
+  if (q.size() > 24) return false;
+  for (std::string_view marker : {"Vol.", "vol.", "Vol ", "V"}) {
+    if (StartsWith(q, marker) && q.size() > marker.size()) {
+      std::string_view rest = Trim(q.substr(marker.size()));
+      if (!rest.empty() && IsDigit(rest[0])) {
+        q = rest;
+        break;
+      }
+    }
+  }
+  if (q.empty() || !IsDigit(q[0])) return false;
+  *volume = LeadingToken(q, true);
+  return !volume->empty();
+}
+
+// Source, volume and first page from the text after the year.
+void ParseAfterYear(std::string_view rest, ParsedReference* out) {
+  std::size_t notes = rest.find(". , ");  // Scopus puts notes after ". , "
+  if (notes != std::string_view::npos) rest = rest.substr(0, notes);
+  std::vector<std::string_view> pieces = SplitCommas(rest);
+  if (pieces.empty()) return;
+  std::string_view source = pieces[0];
+  while (!source.empty() && (source.back() == '.' || source.back() == ';')) {
+    source.remove_suffix(1);
+  }
+  out->source = Fold(source);
+  for (std::size_t j = 1; j < pieces.size(); ++j) {
+    std::string_view q = pieces[j];
+    if (q.empty()) continue;
+    if (PageOf(q, &out->first_page)) break;
+    if (StartsWith(q, "DOI") || StartsWith(q, "doi")) break;
+    if (out->volume.empty()) VolumeOf(q, &out->volume);
+  }
+}
+
+// The first author from the text before the year; returns the index of the
+// first piece after the author list (where a title would begin).
+std::size_t ParseAuthors(const std::vector<std::string_view>& pieces, ParsedReference* out) {
+  if (pieces.empty() || IsAnonymous(pieces[0])) {
+    out->anonymous = true;
+    return pieces.empty() ? 0 : 1;
+  }
+  std::size_t k = 0;
+  std::string_view surname, initials;
+  if (pieces.size() >= 2 &&
+      (IsInitials(pieces[1]) || (pieces.size() >= 3 && IsGivenNames(pieces[1])))) {
+    out->surname = Fold(pieces[0]);
+    out->initials = Fold(pieces[1]);
+    k = 2;
+    while (k < pieces.size()) {  // further "Surname, I." pairs, and "et al."
+      if (IsEtAl(pieces[k])) {
+        ++k;
+      } else if (k + 1 < pieces.size() && !pieces[k].empty() && pieces[k].size() <= 40 &&
+                 IsInitials(pieces[k + 1])) {
+        k += 2;
+      } else {
+        break;
+      }
+    }
+  } else if (SplitNameAndInitials(pieces[0], &surname, &initials)) {
+    out->surname = Fold(surname);
+    out->initials = Fold(initials);
+    k = 1;
+    while (k + 1 < pieces.size() &&
+           (IsEtAl(pieces[k]) || SplitNameAndInitials(pieces[k], &surname, &initials))) {
+      ++k;
+    }
+  } else {
+    out->surname = Fold(pieces[0]);
+    out->corporate = true;
+    k = 1;
+  }
+  if (out->surname.empty()) out->anonymous = true;
+  return k;
+}
+
+}  // namespace
+
+std::string FindDoi(std::string_view text) {
+  for (std::size_t i = text.find("10."); i != std::string_view::npos; i = text.find("10.", i + 1)) {
+    if (i > 0 && (IsAsciiAlnum(text[i - 1]) || text[i - 1] == '.' || text[i - 1] == '-')) {
+      continue;
+    }
+    std::size_t j = i + 3, digits = 0;
+    while (j < text.size() && (IsDigit(text[j]) || text[j] == '.')) {
+      digits += IsDigit(text[j]) ? 1 : 0;
+      ++j;
+    }
+    if (digits < 4 || j >= text.size() || text[j] != '/') continue;
+    std::size_t end = j + 1;
+    while (end < text.size() && !IsSpace(text[end]) && text[end] != ',' && text[end] != ';' &&
+           text[end] != ']') {
+      ++end;
+    }
+    std::string_view doi = text.substr(i, end - i);
+    if (end == text.size() && text.size() >= kMaybeCut) return "";
+    int open = 0;
+    for (char c : doi) open += c == '(' ? 1 : c == ')' ? -1 : 0;
+    while (!doi.empty() && (doi.back() == '.' || (doi.back() == ')' && open < 0))) {
+      if (doi.back() == ')') ++open;
+      doi.remove_suffix(1);
+    }
+    if (doi.size() <= j + 1 - i) continue;  // nothing after the "/"
+    std::string out(doi);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+  }
+  return "";
+}
+
+ParsedReference ParseReference(std::string_view text) {
+  ParsedReference out;
+  std::string_view t = Trim(text);
+  out.doi = FindDoi(t);
+  while (!t.empty() && (t.back() == ';' || IsSpace(t.back()))) t.remove_suffix(1);
+
+  std::vector<std::string_view> all = SplitCommas(t);
+  // Web of Science: the year is the piece after the author ("Marx W, 2014, ...").
+  std::size_t bare = all.size() >= 2 && YearOf(all[1])
+                         ? 1
+                         : (!all.empty() && YearOf(all[0]) ? 0 : std::string_view::npos);
+  if (bare != std::string_view::npos) {
+    out.year = YearOf(all[bare]);
+    std::vector<std::string_view> before(all.begin(), all.begin() + bare);
+    ParseAuthors(before, &out);
+    std::size_t after = static_cast<std::size_t>(all[bare].data() + all[bare].size() - t.data());
+    std::size_t comma = t.find(',', after);
+    if (comma != std::string_view::npos) ParseAfterYear(t.substr(comma + 1), &out);
+    return out;
+  }
+
+  std::size_t open = 0, close = 0;
+  out.year = FindParenYear(t, &open, &close);
+  std::string_view front = out.year ? t.substr(0, open) : t;
+  std::vector<std::string_view> pieces = SplitCommas(front);
+  while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  std::size_t k = ParseAuthors(pieces, &out);
+  if (k < pieces.size()) {
+    std::size_t from = static_cast<std::size_t>(pieces[k].data() - t.data());
+    out.title_words = TitleWords(front.substr(from));
+  }
+  if (out.year) ParseAfterYear(Trim(t.substr(close)), &out);
+  return out;
+}
+
+}  // namespace refyears::match
