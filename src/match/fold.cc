@@ -5,6 +5,8 @@
 
 #include <utf8proc.h>
 
+#include <array>
+
 #include "match/work_matcher.h"
 
 namespace refyears::match {
@@ -112,21 +114,41 @@ bool LetterOfCategory(std::string_view text, std::size_t i, std::size_t* length,
 
 }  // namespace
 
+// For each ASCII byte: its folded form (a lower-case letter or a digit), or 0
+// when it folds away.
+constexpr std::array<char, 128> kAsciiFold = [] {
+  std::array<char, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) table[c] = static_cast<char>(c);
+    if (c >= 'A' && c <= 'Z') table[c] = static_cast<char>(c + 32);
+  }
+  return table;
+}();
+
 void AppendFolded(std::string_view text, std::string* out) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    unsigned char c = bytes[i];
-    if (c < 0x80) {
-      if (IsAsciiAlnum(c)) out->push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-      ++i;
-      continue;
+    // A run of ASCII bytes through the table, written in place.
+    std::size_t run = i;
+    while (run < size && bytes[run] < 0x80) ++run;
+    if (run > i) {
+      std::size_t at = out->size();
+      out->resize(at + (run - i));
+      char* to = out->data() + at;
+      for (; i < run; ++i) {
+        char folded = kAsciiFold[bytes[i]];
+        *to = folded;
+        to += folded != 0;
+      }
+      out->resize(static_cast<std::size_t>(to - out->data()));
+      if (i == size) break;
     }
     utf8proc_int32_t cp = 0;
     utf8proc_ssize_t n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(size - i), &cp);
     if (n <= 0) {  // not UTF-8: the byte stays, so that no two such texts are made equal
-      out->push_back(static_cast<char>(c));
+      out->push_back(static_cast<char>(bytes[i]));
       ++i;
       continue;
     }

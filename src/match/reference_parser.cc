@@ -34,16 +34,17 @@ std::string Fold(std::string_view s) {
   return out;
 }
 
-std::vector<std::string_view> SplitCommas(std::string_view s) {
-  std::vector<std::string_view> pieces;
+// The comma-separated pieces of `s`, trimmed, into `pieces` (reused, so
+// that a text costs no allocation for them).
+void SplitCommas(std::string_view s, std::vector<std::string_view>* pieces) {
+  pieces->clear();
   std::size_t start = 0;
   for (std::size_t i = 0; i <= s.size(); ++i) {
     if (i == s.size() || s[i] == ',') {
-      pieces.push_back(Trim(s.substr(start, i - start)));
+      pieces->push_back(Trim(s.substr(start, i - start)));
       start = i + 1;
     }
   }
-  return pieces;
 }
 
 // A year of four digits in [kFirstYear, kLastYear], or 0.
@@ -127,8 +128,8 @@ bool IsGivenNames(std::string_view p) {
 }
 
 bool IsEtAl(std::string_view p) {
-  std::string f = Fold(p);
-  return f == "etal";
+  if (p.size() < 5 || p.size() > 8 || (p[0] != 'e' && p[0] != 'E')) return false;
+  return Fold(p) == "etal";
 }
 
 bool IsAnonymous(std::string_view author) {
@@ -256,7 +257,8 @@ bool VolumeOf(std::string_view q, std::string* volume) {
 void ParseAfterYear(std::string_view rest, ParsedReference* out) {
   std::size_t notes = rest.find(". , ");  // Scopus puts notes after ". , "
   if (notes != std::string_view::npos) rest = rest.substr(0, notes);
-  std::vector<std::string_view> pieces = SplitCommas(rest);
+  thread_local std::vector<std::string_view> pieces;
+  SplitCommas(rest, &pieces);
   if (pieces.empty()) return;
   std::string_view source = pieces[0];
   while (!source.empty() && (source.back() == '.' || source.back() == ';')) {
@@ -355,16 +357,29 @@ ParsedReference ParseReference(std::string_view text) {
   out.doi = FindDoi(t);
   while (!t.empty() && (t.back() == ';' || IsSpace(t.back()))) t.remove_suffix(1);
 
-  std::vector<std::string_view> all = SplitCommas(t);
-  // Web of Science: the year is the piece after the author ("Marx W, 2014, ...").
-  std::size_t bare = all.size() >= 2 && YearOf(all[1])
-                         ? 1
-                         : (!all.empty() && YearOf(all[0]) ? 0 : std::string_view::npos);
-  if (bare != std::string_view::npos) {
-    out.year = YearOf(all[bare]);
-    std::vector<std::string_view> before(all.begin(), all.begin() + bare);
+  // Web of Science: the year is the piece after the author ("Marx W, 2014, ..."),
+  // or the first piece when there is no author.
+  std::size_t comma1 = t.find(',');
+  std::string_view first = Trim(t.substr(0, comma1));
+  std::string_view second;
+  if (comma1 != std::string_view::npos) {
+    std::size_t comma2 = t.find(',', comma1 + 1);
+    second = Trim(
+        t.substr(comma1 + 1, comma2 == std::string_view::npos ? t.size() : comma2 - comma1 - 1));
+  }
+  int bare_year = YearOf(second);
+  std::string_view author = first;
+  std::string_view bare_piece = second;
+  if (bare_year == 0 && (bare_year = YearOf(first)) != 0) {
+    author = {};
+    bare_piece = first;
+  }
+  if (bare_year != 0) {
+    out.year = bare_year;
+    std::vector<std::string_view> before;
+    if (!author.empty()) before.push_back(author);
     ParseAuthors(before, &out);
-    std::size_t after = static_cast<std::size_t>(all[bare].data() + all[bare].size() - t.data());
+    std::size_t after = static_cast<std::size_t>(bare_piece.data() + bare_piece.size() - t.data());
     std::size_t comma = t.find(',', after);
     if (comma != std::string_view::npos) ParseAfterYear(t.substr(comma + 1), &out);
     return out;
@@ -373,7 +388,8 @@ ParsedReference ParseReference(std::string_view text) {
   std::size_t open = 0, close = 0;
   out.year = FindParenYear(t, &open, &close);
   std::string_view front = out.year ? t.substr(0, open) : t;
-  std::vector<std::string_view> pieces = SplitCommas(front);
+  thread_local std::vector<std::string_view> pieces;
+  SplitCommas(front, &pieces);
   while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
   std::size_t k = ParseAuthors(pieces, &out);
   if (k < pieces.size()) {

@@ -13,6 +13,8 @@
 #include "match/work_matcher.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
@@ -42,14 +44,28 @@ struct Candidates {
 };
 
 // Joins the texts that share a key (empty keys take no part) under `rule`.
+// The keys are found through an open-addressing table of group numbers: one
+// allocation per rule and year, none per text.
 void JoinByKey(const std::vector<std::string_view>& keys, const char* rule, bool check_parts,
                WorkJoiner* joiner) {
-  std::unordered_map<std::string_view, Candidates> groups;
-  groups.reserve(keys.size());
+  constexpr std::uint32_t kEmpty = UINT32_MAX;
+  std::size_t capacity = 16;
+  while (capacity < 2 * keys.size()) capacity <<= 1;
+  std::vector<std::uint32_t> slots(capacity, kEmpty);
+  std::vector<Candidates> groups;
+  const std::hash<std::string_view> hash;
   for (std::uint32_t i = 0; i < keys.size(); ++i) {
     if (keys[i].empty()) continue;
-    auto [it, added] = groups.try_emplace(keys[i]);
-    Candidates& c = it->second;
+    std::size_t slot = hash(keys[i]) & (capacity - 1);
+    while (slots[slot] != kEmpty && keys[groups[slots[slot]].text[0]] != keys[i]) {
+      slot = (slot + 1) & (capacity - 1);
+    }
+    if (slots[slot] == kEmpty) {
+      slots[slot] = static_cast<std::uint32_t>(groups.size());
+      groups.push_back({{i}, 1});
+      continue;
+    }
+    Candidates& c = groups[slots[slot]];
     bool joined = false;
     for (std::size_t k = 0; k < c.count && !joined; ++k) {
       joined = joiner->Join(c.text[k], i, rule, check_parts);
