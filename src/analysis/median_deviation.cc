@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "storage/error.h"
-#include "storage/number.h"
+#include "base/error.h"
+#include "base/number.h"
 #include "storage/workareas.h"
 
 namespace refyears {

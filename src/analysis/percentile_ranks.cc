@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/workareas.h"
 
 namespace refyears {

@@ -6,7 +6,7 @@
 // empty index.
 #pragma once
 
-#include "storage/number.h"
+#include "base/number.h"
 
 namespace refyears {
 

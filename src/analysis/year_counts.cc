@@ -4,12 +4,12 @@
 #include <map>
 #include <string>
 
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/ntx.h"
-#include "storage/number.h"
+#include "base/number.h"
 #include "storage/table.h"
-#include "storage/text.h"
+#include "base/text.h"
 #include "storage/workareas.h"
 
 namespace refyears {

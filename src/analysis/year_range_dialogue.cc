@@ -9,8 +9,8 @@
 #include "console/form.h"
 #include "console/output.h"
 #include "console/terminal.h"
-#include "storage/error.h"
-#include "storage/text.h"
+#include "base/error.h"
+#include "base/text.h"
 
 namespace refyears {
 namespace {

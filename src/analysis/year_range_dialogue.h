@@ -2,7 +2,7 @@
 // last year. Returns both texts read as numbers.
 #pragma once
 
-#include "storage/number.h"
+#include "base/number.h"
 
 namespace refyears {
 

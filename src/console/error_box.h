@@ -5,7 +5,7 @@
 // input (the end of input chooses Quit).
 #pragma once
 
-#include "storage/error.h"
+#include "base/error.h"
 
 namespace refyears {
 

@@ -1,20 +1,17 @@
 #include "console/output.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "base/error.h"
+#include "base/file.h"
 #include "console/console.h"
-#include "storage/error.h"
 
 namespace refyears {
 namespace {
 
-constexpr char kTerminal[] = "TERM";
-constexpr int kCreateErrorCode = 2013;
-constexpr int kWriteErrorCode = 2016;
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr char kEndOfFileMark = 0x1A;
 
@@ -31,29 +28,31 @@ class AlternateFile {
  public:
   ~AlternateFile() {
     // The run ended with the file still open: keep what was written, quietly.
-    if (fd_ < 0) return;
+    if (!fd_.is_open()) return;
     buffer_.push_back(kEndOfFileMark);
     WriteAll(/*report=*/false);
-    ::close(fd_);
   }
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.is_open(); }
 
   // Creates or empties `name`. On failure the error handling decides: Retry
   // tries again, Default leaves no file (the output goes nowhere), Quit
   // throws.
   void Create(const std::string& name) {
-    for (;;) {
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        fd_ = fd;
-        name_ = name;
-        return;
-      }
-      Error error = CreateError(name, kCreateErrorCode, errno, /*can_default=*/true);
-      error.subsystem = kTerminal;
-      if (RaiseError(error) != Choice::kRetry) return;
-    }
+    const bool created = RetryWhileAsked(
+        [&] {
+          fd_ = OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+          return fd_.is_open() ? 0 : errno;
+        },
+        [&](int code) {
+          return FileError({.subsystem = kTerminal,
+                            .subcode = subcode::kFileCreate,
+                            .action = FileAction::kCreate,
+                            .file = name,
+                            .errno_value = code,
+                            .can_default = true});
+        });
+    if (created) name_ = name;
   }
 
   void Write(std::string_view bytes) {
@@ -64,12 +63,11 @@ class AlternateFile {
   // Writes the end-of-file mark and closes. The file counts as closed even
   // when the error handling ends the run on the way.
   void Close() {
-    if (fd_ < 0) return;
+    if (!fd_.is_open()) return;
     struct Closer {
       AlternateFile* file;
       ~Closer() {
-        ::close(file->fd_);
-        file->fd_ = -1;
+        file->fd_.reset();
         file->buffer_.clear();
         file->name_.clear();
       }
@@ -84,30 +82,29 @@ class AlternateFile {
   // rest is given up.
   void WriteAll(bool report) {
     size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-        continue;
-      }
-      int cause = n < 0 ? errno : ENOSPC;
-      if (cause == EINTR) continue;
-      if (!report) break;
-      Error error = WriteError(name_, kWriteErrorCode, cause);
-      error.subsystem = kTerminal;
-      Choice choice;
-      try {
-        choice = RaiseError(error);
-      } catch (...) {
-        buffer_.erase(0, done);
-        throw;
-      }
-      if (choice != Choice::kRetry) break;
+    try {
+      RetryWhileAsked(
+          [&] {
+            const Transfer written =
+                WriteFull(fd_.get(), buffer_.data() + done, buffer_.size() - done);
+            done += written.done;
+            return report ? written.error : 0;  // unreported: the rest is given up
+          },
+          [&](int code) {
+            return FileError({.subsystem = kTerminal,
+                              .subcode = subcode::kFileWrite,
+                              .action = FileAction::kWrite,
+                              .file = name_,
+                              .errno_value = code});
+          });
+    } catch (...) {
+      buffer_.erase(0, done);
+      throw;
     }
     buffer_.clear();
   }
 
-  int fd_ = -1;
+  FileDescriptor fd_;
   std::string name_;
   std::string buffer_;
 };

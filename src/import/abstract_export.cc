@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
+#include "base/file.h"
+#include "base/text.h"
 #include "console/output.h"
-#include "storage/error.h"
 #include "storage/files.h"
-#include "storage/text.h"
 #include "storage/workareas.h"
 
 namespace refyears {
@@ -21,48 +22,35 @@ constexpr int64_t kBlockSize = 1 << 20;
 // The CR LF with which the first line of "temp.txt" begins.
 constexpr int64_t kLeadingLineBreak = 2;
 
-// A file handle closed when it goes out of scope, also when Quit unwinds.
-class Handle {
- public:
-  explicit Handle(FileHandle h) : h_(h) {}
-  ~Handle() { FCLOSE(h_); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  FileHandle get() const { return h_; }
-
- private:
-  FileHandle h_;
-};
-
-Error AbstractFileError(int subcode, const char* description, int os_error) {
-  Error error;
-  error.subsystem = "BASE";
-  error.subcode = subcode;
-  error.description = description;
-  error.filename = kAbstractFile;
-  error.os_code = DosError(os_error);
-  error.can_retry = true;
-  error.can_default = false;
-  return error;
+Error AbstractFileError(FileAction action, int subcode, int errno_value) {
+  return FileError({.subsystem = kBaseFiles,
+                    .subcode = subcode,
+                    .action = action,
+                    .file = kAbstractFile,
+                    .errno_value = errno_value});
 }
 
 FileHandle CreateAbstractFile() {
   FERASE(kAbstractFile);
-  for (;;) {
-    const FileHandle h = FCREATE(kAbstractFile);
-    if (h != -1) return h;
-    RaiseError(AbstractFileError(2013, "Create error", FERROR()));  // Retry, or Quit throws
-  }
+  FileHandle h = -1;
+  RetryWhileAsked(  // Retry, or Quit throws
+      [&] {
+        h = FCREATE(kAbstractFile);
+        return h != -1 ? 0 : FERROR();
+      },
+      [](int code) { return AbstractFileError(FileAction::kCreate, subcode::kFileCreate, code); });
+  return h;
 }
 
 // Writes all of `bytes`; a short write is retried from the first unwritten byte.
 void WriteAll(FileHandle h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const int64_t written = FWRITE(h, bytes);
-    if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
-    if (bytes.empty()) break;
-    RaiseError(AbstractFileError(2016, "Write error", FERROR()));
-  }
+  RetryWhileAsked(
+      [&] {
+        const int64_t written = FWRITE(h, bytes);
+        if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
+        return bytes.empty() ? 0 : FERROR();
+      },
+      [](int code) { return AbstractFileError(FileAction::kWrite, subcode::kFileWrite, code); });
 }
 
 }  // namespace
@@ -96,8 +84,9 @@ void ExportAbstracts() {
 }
 
 void WriteAbstractFile() {
-  Handle in(FOPEN(kLinesFile));
-  Handle out(CreateAbstractFile());
+  // Closed when they go out of scope, also when Quit unwinds.
+  const FileDescriptor in(static_cast<int>(FOPEN(kLinesFile)));
+  const FileDescriptor out(static_cast<int>(CreateAbstractFile()));
   Text buffer = SPACE(kBlockSize);
   bool first = true;
   for (;;) {

@@ -16,7 +16,7 @@
 
 #include <string_view>
 
-#include "storage/text.h"
+#include "base/text.h"
 
 namespace refyears {
 

@@ -1,17 +1,18 @@
 #include "import/normaliser.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "storage/error.h"
+#include "base/error.h"
+#include "base/file.h"
 
 namespace refyears {
 namespace {
@@ -31,85 +32,51 @@ static_assert(kMaxBlockOutput >= kBlockSize + kMarkerLength);
 static_assert(kNormaliseReadBytes % kBlockSize == 0);
 constexpr size_t kWriteBytes = size_t{1} << 20;
 
-// The failures of the two files, each answered with Quit or Retry.
-constexpr int kOpenSubcode = 2009;
-constexpr int kReadSubcode = 2011;
-constexpr int kCreateSubcode = 2013;
-constexpr int kWriteSubcode = 2016;
-
-Error FileFailure(int subcode, const char* description, const char* file, int errno_value) {
-  Error error;
-  error.subsystem = "BASE";
-  error.subcode = subcode;
-  error.description = description;
-  error.filename = file;
-  error.os_code = DosError(errno_value);
-  error.can_retry = true;
-  error.can_default = false;
-  return error;
+// The failures of the two files, each answered with Quit or Retry. While the
+// error is raised, the failed file operation is the innermost call level, so
+// that the call trace names it.
+bool RetryOrQuit(const char* operation, FileAction action, int subcode, const char* file,
+                 const std::function<int()>& attempt) {
+  return RetryWhileAsked(
+      attempt,
+      [&](int code) {
+        return FileError({.subsystem = kBaseFiles,
+                          .subcode = subcode,
+                          .action = action,
+                          .file = file,
+                          .errno_value = code});
+      },
+      operation);
 }
-
-// Raises the failure while `operation` is the innermost call level, so that
-// the call trace names the file operation that failed.
-void Fail(const char* operation, int subcode, const char* description, const char* file,
-          int errno_value) {
-  CallLevel level(operation, 0);
-  RaiseError(FileFailure(subcode, description, file, errno_value));
-}
-
-class Descriptor {
- public:
-  Descriptor() = default;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The export, read in large buffers.
 class ExportReader {
  public:
   // Opens the export; false when it does not exist.
   bool Open() {
-    for (;;) {
-      const int fd = ::open(kExport, O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        fd_.reset(fd);
-        return true;
-      }
-      if (errno == EINTR) continue;
-      if (errno == ENOENT) return false;
-      Fail("FOPEN", kOpenSubcode, "Open error", kExport, errno);
-    }
+    bool exists = true;
+    RetryOrQuit("FOPEN", FileAction::kOpen, subcode::kFileOpen, kExport, [&] {
+      fd_ = OpenFile(kExport, O_RDONLY);
+      if (fd_.is_open()) return 0;
+      if (errno == ENOENT) exists = false;
+      return exists ? errno : 0;
+    });
+    return exists;
   }
 
   // Reads up to n bytes; fewer only at the end of the export.
   size_t Fill(char* data, size_t n) {
     size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::read(fd_.get(), data + done, n - done);
-      if (got > 0) {
-        done += static_cast<size_t>(got);
-      } else if (got == 0) {
-        break;
-      } else if (errno != EINTR) {
-        Fail("FREAD", kReadSubcode, "Read error", kExport, errno);
-      }
-    }
+    RetryOrQuit("FREAD", FileAction::kRead, subcode::kFileRead, kExport, [&] {
+      const Transfer read = ReadFull(fd_.get(), data + done, n - done);
+      done += read.done;
+      return read.error;
+    });
     return done;
   }
 
  private:
-  Descriptor fd_;
+  FileDescriptor fd_;
 };
 
 // The cleaned export, written through one large buffer. A block is
@@ -120,16 +87,11 @@ class CleanedWriter {
 
   // Deletes the old file and creates it anew.
   void Create() {
-    for (;;) {
-      ::unlink(kCleaned);  // a missing file is fine; one that stays is emptied below
-      const int fd = ::open(kCleaned, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        fd_.reset(fd);
-        return;
-      }
-      if (errno == EINTR) continue;
-      Fail("FCREATE", kCreateSubcode, "Create error", kCleaned, errno);
-    }
+    RetryOrQuit("FCREATE", FileAction::kCreate, subcode::kFileCreate, kCleaned, [&] {
+      RemoveFile(kCleaned);  // a missing file is fine; one that stays is emptied below
+      fd_ = OpenFile(kCleaned, O_RDWR | O_CREAT | O_TRUNC, 0666);
+      return fd_.is_open() ? 0 : errno;
+    });
   }
 
   // Room for the output of one block.
@@ -141,27 +103,21 @@ class CleanedWriter {
 
   void Close() {
     Flush();
-    fd_.reset(-1);
+    fd_.reset();
   }
 
  private:
   void Flush() {
     size_t done = 0;
-    while (done < used_) {
-      const ssize_t wrote = ::write(fd_.get(), buffer_.get() + done, used_ - done);
-      if (wrote > 0) {
-        done += static_cast<size_t>(wrote);
-      } else if (wrote < 0 && errno == EINTR) {
-        continue;
-      } else {
-        // A write of nothing means the disk (or the file-size limit) is full.
-        Fail("FWRITE", kWriteSubcode, "Write error", kCleaned, wrote == 0 ? ENOSPC : errno);
-      }
-    }
+    RetryOrQuit("FWRITE", FileAction::kWrite, subcode::kFileWrite, kCleaned, [&] {
+      const Transfer written = WriteFull(fd_.get(), buffer_.get() + done, used_ - done);
+      done += written.done;
+      return written.error;
+    });
     used_ = 0;
   }
 
-  Descriptor fd_;
+  FileDescriptor fd_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
 };

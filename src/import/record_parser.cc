@@ -7,8 +7,8 @@
 #include "import/author_address_keyword.h"
 #include "import/references.h"
 #include "import/staging_cursor.h"
-#include "storage/error.h"
-#include "storage/text.h"
+#include "base/error.h"
+#include "base/text.h"
 #include "storage/workareas.h"
 
 namespace refyears {

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "import/staging_cursor.h"
-#include "storage/number.h"
-#include "storage/text.h"
+#include "base/number.h"
+#include "base/text.h"
 
 namespace refyears {
 

@@ -1,7 +1,6 @@
 #include "import/staging_load.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "storage/error.h"
+#include "base/error.h"
+#include "base/file.h"
 #include "storage/table.h"
 #include "storage/workareas.h"
 
@@ -18,8 +18,6 @@ namespace refyears {
 namespace {
 
 constexpr char kEndOfFileMark = 0x1A;
-constexpr int kOpenSubcode = 1001;
-constexpr int kReadSubcode = 1010;
 
 // Cuts a byte stream, fed in pieces of any size, into lines at CR LF and
 // appends each line as one record. Of the line under way only the bytes that
@@ -93,26 +91,16 @@ class LineCutter {
   char last_ = 0;       // its last byte
 };
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Opens `file` for reading; -1 when the failure is passed over.
-int OpenText(const std::string& file) {
-  for (;;) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno == EINTR) continue;
-    if (RaiseError(OpenError(file, kOpenSubcode, errno, true)) != Choice::kRetry) return -1;
-  }
+// Opens `file` for reading; not open when the failure is passed over.
+FileDescriptor OpenText(const std::string& file) {
+  FileDescriptor text;
+  RetryWhileAsked(
+      [&] {
+        text = OpenFile(file, O_RDONLY);
+        return text.is_open() ? 0 : errno;
+      },
+      [&](int code) { return OpenError(file, subcode::kOpen, code, /*can_default=*/true); });
+  return text;
 }
 
 }  // namespace
@@ -124,23 +112,24 @@ bool DBSDF(const std::string& file) {
     RaiseError(WorkareaNotInUse("__DBSDF"));
     return false;
   }
-  const int fd = OpenText(file);
-  if (fd < 0) return false;
-  Descriptor text(fd);
+  const FileDescriptor text = OpenText(file);
+  if (!text.is_open()) return false;
 
   LineCutter lines(*table);
   std::unique_ptr<char[]> buffer(new char[kStagingReadBytes]);
   char last = 0;
   for (;;) {
-    const ssize_t got = ::read(text.get(), buffer.get(), kStagingReadBytes);
-    if (got > 0) {
-      lines.Feed(buffer.get(), static_cast<size_t>(got));
-      last = buffer[static_cast<size_t>(got) - 1];
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      if (RaiseError(ReadError(file, kReadSubcode, errno)) != Choice::kRetry) return false;
-    }
+    Transfer got;
+    const bool read = RetryWhileAsked(
+        [&] {
+          got = ReadSome(text.get(), buffer.get(), kStagingReadBytes);
+          return got.error;
+        },
+        [&](int code) { return ReadError(file, subcode::kRead, code); });
+    if (!read) return false;
+    if (got.done == 0) break;
+    lines.Feed(buffer.get(), got.done);
+    last = buffer[got.done - 1];
   }
   lines.Finish(last == kEndOfFileMark);
   return true;

@@ -14,7 +14,7 @@
 #include "console/terminal.h"
 #include "run/scopus.h"
 #include "run/reset.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/workareas.h"
 
 namespace refyears {

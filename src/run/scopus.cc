@@ -6,7 +6,7 @@
 #include "import/record_parser.h"
 #include "import/staging_load.h"
 #include "run/reset.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 

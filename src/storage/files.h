@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/text.h"
+#include "base/text.h"
 
 namespace refyears {
 

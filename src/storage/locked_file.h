@@ -13,18 +13,15 @@
 #include <memory>
 #include <string>
 
-namespace refyears {
+#include "base/file.h"
 
-// Takes both exclusive locks on an open file without waiting. False with errno
-// EWOULDBLOCK when another program holds either kind.
-bool LockExclusively(int fd);
+namespace refyears {
 
 class LockedFile {
  public:
   // Opens `path` (creating it when `create`, without truncating before the
   // locks are held) and takes both locks. nullptr with errno set on failure.
   static std::unique_ptr<LockedFile> Open(const std::string& path, bool create);
-  ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
 
@@ -36,9 +33,9 @@ class LockedFile {
   uint64_t Size() const;
 
  private:
-  LockedFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  LockedFile(std::string path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}
   std::string path_;
-  int fd_;
+  FileDescriptor fd_;  // closing releases both locks
 };
 
 }  // namespace refyears

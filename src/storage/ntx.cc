@@ -1,10 +1,5 @@
 #include "storage/ntx.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/file.h"
 #include "storage/coding.h"
 #include "storage/ntx_page.h"
 
@@ -51,65 +47,32 @@ constexpr size_t kBuildBuffer = 256 * 1024;    // the builder's sequential write
 constexpr size_t kMaxDepth = 64;               // deeper means a damaged file
 constexpr uint32_t kLastOffset = 0xFFFFFC00u;  // the last page offset a u32 can name
 
-bool WriteAll(int fd, uint64_t offset, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = pwrite(fd, data, n, static_cast<off_t>(offset));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += w;
-    offset += static_cast<uint64_t>(w);
-    n -= static_cast<size_t>(w);
-  }
-  return true;
+// A page transfer: all of it or false with errno (EIO for a page beyond the
+// end of the file).
+bool WriteAll(const FileDescriptor& fd, uint64_t offset, const char* data, size_t n) {
+  const Transfer written = WriteFullAt(fd.get(), offset, data, n);
+  errno = written.error;
+  return written.error == 0;
 }
 
-bool ReadAll(int fd, uint64_t offset, char* data, size_t n) {
-  while (n > 0) {
-    ssize_t r = pread(fd, data, n, static_cast<off_t>(offset));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) {
-      errno = EIO;  // the page lies beyond the end of the file
-      return false;
-    }
-    data += r;
-    offset += static_cast<uint64_t>(r);
-    n -= static_cast<size_t>(r);
-  }
-  return true;
+bool ReadAll(const FileDescriptor& fd, uint64_t offset, char* data, size_t n) {
+  const Transfer read = ReadFullAt(fd.get(), offset, data, n);
+  errno = read.error != 0 ? read.error : read.done < n ? EIO : 0;
+  return read.done == n;
 }
 
 // Creates or empties the file and holds it with the same exclusive locks as
-// the tables (flock and an open-file-description lock), so that another
-// program holding it makes the creation fail instead of sharing the file.
-// The file is emptied only once the locks are held. -1 with errno on failure.
-int CreateLocked(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  auto fail = [fd](int code) {
-    ::close(fd);
-    errno = code;
-    return -1;
-  };
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return fail(EISDIR);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
-  struct flock whole = {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) return fail(errno == EACCES ? EWOULDBLOCK : errno);
-  if (ftruncate(fd, 0) != 0) return fail(errno);
+// the tables, so that another program holding it makes the creation fail
+// instead of sharing the file. The file is emptied only once the locks are
+// held. Not open, errno set, on failure.
+FileDescriptor CreateLocked(const std::string& path) {
+  FileDescriptor fd = OpenLocked(path, /*create=*/true, 0644);
+  if (fd.is_open()) {
+    if (const int failure = TruncateFile(fd.get(), 0); failure != 0) {
+      fd.reset();
+      errno = failure;
+    }
+  }
   return fd;
 }
 
@@ -148,7 +111,7 @@ struct NtxIndex::Impl {
     int slot;
   };
 
-  int fd = -1;
+  FileDescriptor fd;
   std::string path;
   std::string expression;
   NtxShape shape;
@@ -170,10 +133,6 @@ struct NtxIndex::Impl {
   std::string current_key;
 
   std::vector<char> scratch;  // the items of pages being shared or split
-
-  ~Impl() {
-    if (fd >= 0) ::close(fd);
-  }
 
   int item_size() const { return shape.item_size(); }
 
@@ -413,14 +372,14 @@ struct NtxIndex::Impl {
 
   bool First() {
     Invalidate();
-    if (fd >= 0 && DescendLeftmost(root) && SettleForward()) return true;
+    if (fd.is_open() && DescendLeftmost(root) && SettleForward()) return true;
     Invalidate();
     return false;
   }
 
   bool Last() {
     Invalidate();
-    if (fd >= 0 && DescendRightmost(root) && SettleBackward()) return true;
+    if (fd.is_open() && DescendRightmost(root) && SettleBackward()) return true;
     Invalidate();
     return false;
   }
@@ -459,7 +418,7 @@ struct NtxIndex::Impl {
   // The cursor on the first entry at or after (key, recno), or none.
   bool LowerBound(std::string_view key, uint32_t recno, bool by_recno) {
     Invalidate();
-    if (fd < 0) return false;
+    if (!fd.is_open()) return false;
     uint32_t offset = root;
     for (;;) {
       if (cursor.size() >= kMaxDepth) return (errno = EIO, false);
@@ -602,7 +561,7 @@ struct NtxIndex::Impl {
   }
 
   bool Insert(std::string_view key, uint32_t recno) {
-    if (fd < 0) return (errno = EBADF, false);
+    if (!fd.is_open()) return (errno = EBADF, false);
     std::vector<Step> path;
     uint32_t offset = root;
     for (;;) {
@@ -670,14 +629,13 @@ NtxIndex::~NtxIndex() {
 
 bool NtxIndex::Close() {
   Impl& im = *impl_;
-  if (im.fd < 0) return true;
+  if (!im.fd.is_open()) return true;
   bool ok = im.Flush();
   int code = errno;
-  if (::close(im.fd) != 0 && ok) {
+  if (const int failure = im.fd.Close(); failure != 0 && ok) {
     ok = false;
-    code = errno;
+    code = failure;
   }
-  im.fd = -1;
   im.cache.clear();
   im.use_order.clear();
   im.Invalidate();
@@ -736,7 +694,7 @@ bool NtxIndex::Insert(std::string_view key, uint32_t recno) {
 // The builder: one open page per level, full pages written as they fill.
 
 struct NtxIndex::Builder::State {
-  int fd = -1;
+  FileDescriptor fd;
   std::string path;
   std::string expression;
   NtxShape shape;
@@ -757,8 +715,7 @@ struct NtxIndex::Builder::State {
   ~State() { Reset(); }
 
   void Reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    fd.reset();
     error = 0;
     levels.clear();
     out_used = 0;
@@ -821,7 +778,7 @@ bool NtxIndex::Builder::Start(const std::string& path, const std::string& expres
     return false;
   }
   st.fd = CreateLocked(path);
-  if (st.fd < 0) return false;
+  if (!st.fd.is_open()) return false;
   st.path = path;
   st.expression = expression;
   st.shape = NtxShape{key_size, m};
@@ -836,7 +793,7 @@ bool NtxIndex::Builder::Start(const std::string& path, const std::string& expres
 
 void NtxIndex::Builder::Add(std::string_view key, uint32_t recno) {
   State& st = *state_;
-  if (st.fd < 0 || st.error != 0) return;
+  if (!st.fd.is_open() || st.error != 0) return;
   std::string fitted = FitKey(key, st.shape.key_size);
   if (fitted == st.previous_key && recno < st.previous_recno) st.records_in_order = false;
   MakeItem(st.item.data(), 0, recno, fitted);
@@ -847,7 +804,7 @@ void NtxIndex::Builder::Add(std::string_view key, uint32_t recno) {
 
 std::unique_ptr<NtxIndex> NtxIndex::Builder::Finish() {
   State& st = *state_;
-  if (st.fd < 0) {
+  if (!st.fd.is_open()) {
     errno = EBADF;
     return nullptr;
   }
@@ -874,8 +831,7 @@ std::unique_ptr<NtxIndex> NtxIndex::Builder::Finish() {
 
   std::unique_ptr<NtxIndex> index(new NtxIndex());
   Impl& im = *index->impl_;
-  im.fd = st.fd;
-  st.fd = -1;
+  im.fd = std::move(st.fd);
   im.path = st.path;
   im.expression = st.expression;
   im.shape = st.shape;

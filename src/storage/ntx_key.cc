@@ -6,7 +6,7 @@
 
 #include "storage/ntx.h"
 #include "storage/ntx_page.h"
-#include "storage/numeric_format.h"
+#include "base/numeric_format.h"
 
 namespace refyears {
 namespace {

@@ -6,13 +6,13 @@
 #include <ctime>
 #include <limits>
 
+#include "base/error.h"
+#include "base/numeric_format.h"
 #include "storage/coding.h"
 #include "storage/dbf_format.h"
-#include "storage/error.h"
 #include "storage/locked_file.h"
 #include "storage/memo_file.h"
 #include "storage/ntx.h"
-#include "storage/numeric_format.h"
 
 namespace refyears {
 namespace {
@@ -54,17 +54,20 @@ bool HasMemo(const std::vector<FieldDef>& fields) {
 // Opens or creates with the engine's Retry/Default dialogue around it.
 std::unique_ptr<LockedFile> OpenWithRetry(const std::string& path, bool create, int subcode,
                                           bool can_default) {
-  for (;;) {
-    auto file = LockedFile::Open(path, create);
-    if (file) return file;
-    const int code = errno;
-    if (!create && can_default && (code == EWOULDBLOCK || code == EAGAIN)) {
-      return nullptr;  // a table held by another program fails quietly
-    }
-    Error error = create ? CreateError(path, subcode, code, can_default)
-                         : OpenError(path, subcode, code, can_default);
-    if (RaiseError(error) != Choice::kRetry) return nullptr;
-  }
+  std::unique_ptr<LockedFile> file;
+  RetryWhileAsked(
+      [&] {
+        file = LockedFile::Open(path, create);
+        if (file) return 0;
+        const int code = errno;
+        // A table held by another program fails quietly.
+        return !create && can_default && (code == EWOULDBLOCK || code == EAGAIN) ? 0 : code;
+      },
+      [&](int code) {
+        return create ? CreateError(path, subcode, code, can_default)
+                      : OpenError(path, subcode, code, can_default);
+      });
+  return file;
 }
 
 }  // namespace
@@ -100,19 +103,19 @@ void Table::Layout() {
 
 std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldDef> fields) {
   CallLevel level("DBCREATE", 0);
-  auto file = OpenWithRetry(path, /*create=*/true, 1004, /*can_default=*/true);
+  auto file = OpenWithRetry(path, /*create=*/true, subcode::kCreate, /*can_default=*/true);
   if (!file) return nullptr;
   file->Truncate(0);
   auto table = Make(path, std::move(fields), std::move(file));
   if (HasMemo(table->fields_)) {
     const std::string memo_path = MemoPath(path);
-    for (;;) {
-      table->memo_ = MemoFile::Create(memo_path);
-      if (table->memo_) break;
-      if (RaiseError(CreateError(memo_path, 1005, errno, false)) != Choice::kRetry) {
-        return nullptr;
-      }
-    }
+    const bool created = RetryWhileAsked(
+        [&] {
+          table->memo_ = MemoFile::Create(memo_path);
+          return table->memo_ ? 0 : errno;
+        },
+        [&](int code) { return CreateError(memo_path, subcode::kMemoCreate, code, false); });
+    if (!created) return nullptr;
   }
   table->WriteEnd();
   table->changed_ = false;
@@ -122,7 +125,7 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
 
 std::unique_ptr<Table> Table::Open(const std::string& path) {
   CallLevel level("DBUSEAREA", 0);
-  auto file = OpenWithRetry(path, /*create=*/false, 1001, /*can_default=*/true);
+  auto file = OpenWithRetry(path, /*create=*/false, subcode::kOpen, /*can_default=*/true);
   if (!file) return nullptr;
 
   char header[dbf::kHeaderSize] = {};
@@ -166,13 +169,13 @@ std::unique_ptr<Table> Table::Open(const std::string& path) {
   table->count_ = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   if (HasMemo(table->fields_)) {
     const std::string memo_path = MemoPath(path);
-    for (;;) {
-      table->memo_ = MemoFile::Open(memo_path);
-      if (table->memo_) break;
-      if (RaiseError(OpenError(memo_path, 1002, errno, false)) != Choice::kRetry) {
-        return nullptr;
-      }
-    }
+    const bool opened = RetryWhileAsked(
+        [&] {
+          table->memo_ = MemoFile::Open(memo_path);
+          return table->memo_ ? 0 : errno;
+        },
+        [&](int code) { return OpenError(memo_path, subcode::kMemoOpen, code, false); });
+    if (!opened) return nullptr;
   }
   table->recno_ = 1;
   return table;
@@ -193,7 +196,7 @@ void Table::Close() {
   if (index_) {
     if (!index_->Close()) {
       const int code = errno;
-      RaiseError(WriteError(index_->path(), 1011, code));
+      RaiseError(WriteError(index_->path(), subcode::kWrite, code));
     }
     index_.reset();
   }
@@ -245,8 +248,8 @@ void Table::WriteHeader() {
 
 void Table::WriteEnd() {
   WriteHeader();
-  const uint64_t end = static_cast<uint64_t>(header_length_) +
-                       static_cast<uint64_t>(count_) * record_length_;
+  const uint64_t end =
+      static_cast<uint64_t>(header_length_) + static_cast<uint64_t>(count_) * record_length_;
   file_->WriteAt(end, &dbf::kEndMark, 1);
   file_->Truncate(end + 1);
 }
@@ -270,10 +273,9 @@ char* Table::Row(uint32_t recno) const {
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
     window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
     const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
-    const size_t got = file_->ReadAt(
-        static_cast<uint64_t>(header_length_) +
-            static_cast<uint64_t>(window_first_ - 1) * record_length_,
-        window_.data(), bytes);
+    const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +
+                                         static_cast<uint64_t>(window_first_ - 1) * record_length_,
+                                     window_.data(), bytes);
     // Records missing from a damaged file read as blank rows.
     if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
   }
@@ -309,7 +311,7 @@ void Table::LeaveRow() {
   pending_ = 0;
   if (index_ && !index_->Insert(KeyOf(recno), recno)) {
     const int code = errno;
-    RaiseError(WriteError(index_->path(), 1011, code));
+    RaiseError(WriteError(index_->path(), subcode::kWrite, code));
   }
 }
 
@@ -395,9 +397,9 @@ void Table::Append() {
   LeaveRow();
   if (count_ == std::numeric_limits<uint32_t>::max() - 1) return;
   const uint32_t recno = count_ + 1;
-  const bool extends_window =
-      window_count_ < window_capacity_ && window_first_ + window_count_ == recno &&
-      (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
+  const bool extends_window = window_count_ < window_capacity_ &&
+                              window_first_ + window_count_ == recno &&
+                              (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
   if (!extends_window) {
     Flush();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
@@ -541,8 +543,7 @@ void Table::CreateIndex(const std::string& index_path, const std::string& expres
   if (negated) name.remove_prefix(1);
   const int field = FieldIndex(name);
   if (field < 0 || fields_[static_cast<size_t>(field)].type != FieldType::kNumeric) {
-    RaiseError(Error{Severity::kError, "DBFNTX", 1007, "Invalid key", index_path, "", 0, false,
-                     true});
+    RaiseError(InvalidKey(index_path));
     return;
   }
   index_expression_ = expression;
@@ -570,9 +571,10 @@ void Table::BuildIndex(const std::string& index_path) {
     std::string_view raw(Row(r) + offsets_[static_cast<size_t>(index_field_)],
                          static_cast<size_t>(f.width));
     Number value = ParseNumeric(raw, f.decimals);
-    int64_t scaled = value.is_whole() ? value.whole() * scale
-                                      : static_cast<int64_t>(value.value() * scale +
-                                                             (value.value() < 0 ? -0.5 : 0.5));
+    int64_t scaled =
+        value.is_whole()
+            ? value.whole() * scale
+            : static_cast<int64_t>(value.value() * scale + (value.value() < 0 ? -0.5 : 0.5));
     if (index_negated_) scaled = -scaled;
     scaled = std::clamp<int64_t>(scaled, -(int64_t{1} << 31), (int64_t{1} << 31) - 1);
     entries.push_back((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
@@ -582,20 +584,20 @@ void Table::BuildIndex(const std::string& index_path) {
   for (;;) {
     NtxIndex::Builder builder;
     if (!builder.Start(index_path, index_expression_, index_key_size_, f.decimals)) {
-      if (RaiseError(CreateError(index_path, 1006, errno, true)) == Choice::kRetry) continue;
+      if (RaiseError(CreateError(index_path, subcode::kIndexCreate, errno, true)) == Choice::kRetry)
+        continue;
       return;  // Default: the table goes on without an index
     }
     for (uint64_t e : entries) {
       const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
-      const Number value = f.decimals == 0
-                               ? Number(scaled)
-                               : Number::Fraction(static_cast<double>(scaled) / scale);
+      const Number value =
+          f.decimals == 0 ? Number(scaled) : Number::Fraction(static_cast<double>(scaled) / scale);
       builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
                   static_cast<uint32_t>(e & 0xFFFFFFFFu));
     }
     index_ = builder.Finish();
     if (index_) return;
-    if (RaiseError(WriteError(index_path, 1011, errno)) != Choice::kRetry) return;
+    if (RaiseError(WriteError(index_path, subcode::kWrite, errno)) != Choice::kRetry) return;
   }
 }
 

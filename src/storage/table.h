@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/number.h"
-#include "storage/text.h"
+#include "base/number.h"
+#include "base/text.h"
 
 namespace refyears {
 

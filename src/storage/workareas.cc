@@ -4,7 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/files.h"
 
 namespace refyears {
@@ -44,8 +44,7 @@ Table& Need(const char* operation) {
 int NeedField(Table& table, std::string_view name, const char* operation) {
   const int field = table.FieldIndex(name);
   if (field < 0) {
-    RaiseError(Error{Severity::kError, "DBCMD", 1003, "Field not found", "",
-                     std::string(operation) + " " + std::string(name), 0, false, false});
+    RaiseError(FieldNotFound(std::string(operation) + " " + std::string(name)));
     throw std::logic_error("Quit is the only answer to a missing field");
   }
   return field;

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "storage/number.h"
+#include "base/number.h"
 #include "storage/table.h"
-#include "storage/text.h"
+#include "base/text.h"
 
 namespace refyears {
 

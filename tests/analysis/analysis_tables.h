@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "storage/layouts.h"
-#include "storage/number.h"
+#include "base/number.h"
 #include "storage/workareas.h"
 #include "support/support.h"
 

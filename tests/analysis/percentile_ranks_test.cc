@@ -10,7 +10,7 @@
 
 #include "analysis/analysis_tables.h"
 #include "analysis/median_deviation.h"
-#include "storage/number.h"
+#include "base/number.h"
 #include "storage/workareas.h"
 #include "support/support.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis_tables.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/workareas.h"
 #include "support/support.h"
 

@@ -9,7 +9,7 @@
 #include "console/form.h"
 #include "console/output.h"
 #include "redirected_stdio.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "support/support.h"
 
 namespace refyears {

@@ -20,7 +20,7 @@
 
 #include "console/output.h"
 #include "run/main_sequence.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/workareas.h"
 #include "support/reader_check.h"
 #include "support/table_dump.h"

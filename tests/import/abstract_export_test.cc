@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/output.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/support.h"

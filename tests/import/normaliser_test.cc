@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/error.h"
+#include "base/error.h"
 #include "support/support.h"
 
 namespace refyears {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "import/normaliser.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/support.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/ntx_file_view.h"
+#include "support/ntx_file_view.h"
 #include "support/support.h"
 
 namespace refyears {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "storage/coding.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/lock_holder.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "storage/coding.h"
-#include "storage/error.h"
+#include "base/error.h"
 #include "storage/table.h"
 
 namespace refyears::testing {

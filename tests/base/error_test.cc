@@ -1,9 +1,10 @@
-#include "storage/error.h"
+#include "base/error.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace refyears {
 namespace {
@@ -88,6 +89,24 @@ TEST(ErrorConstructors, FillTheTableRows) {
       {"no table", WorkareaNotInUse("DBAPPEND"), "Error DBCMD/2001  Workarea not in use: DBAPPEND",
        0, false, false},
       {"too wide", DataWidthError("tc"), "Error DBFNTX/1021  Data width error: tc", 0, false, true},
+      {"no field", FieldNotFound("FIELDGET abs"), "Error DBCMD/1003  Field not found: FIELDGET abs",
+       0, false, false},
+      {"bad key", InvalidKey("rpy.ntx"), "Error DBFNTX/1007  Invalid key: rpy.ntx", 0, false, true},
+      {"export read",
+       FileError({.subsystem = kBaseFiles,
+                  .subcode = subcode::kFileRead,
+                  .action = FileAction::kRead,
+                  .file = "scopus.ris",
+                  .errno_value = EISDIR}),
+       "Error BASE/2011  Read error: scopus.ris", 5, true, false},
+      {"alternate create",
+       FileError({.subsystem = kTerminal,
+                  .subcode = subcode::kFileCreate,
+                  .action = FileAction::kCreate,
+                  .file = "temp.txt",
+                  .errno_value = EACCES,
+                  .can_default = true}),
+       "Error TERM/2013  Create error: temp.txt", 5, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +118,51 @@ TEST(ErrorConstructors, FillTheTableRows) {
   }
   EXPECT_EQ(DataWidthError("tc").operation, "tc");
   EXPECT_EQ(DataWidthError("tc").filename, "");
+}
+
+// The ask-and-retry loop runs the attempt again for each Retry, hands the
+// errno of each failure to the error it raises, and ends at success, Default
+// or Quit; the named call level is innermost only while the handler runs.
+TEST_F(ErrorHandling, RetryWhileAskedRepeatsUntilSuccessOrAnotherAnswer) {
+  struct {
+    const char* name;
+    std::vector<Choice> answers;  // one per failure raised
+    int failures;                 // attempts that fail before one succeeds
+    bool succeeds, quits;
+  } cases[] = {
+      {"succeeds at once", {}, 0, true, false},
+      {"two retries", {Choice::kRetry, Choice::kRetry}, 2, true, false},
+      {"default after a retry", {Choice::kRetry, Choice::kDefault}, 5, false, false},
+      {"quit", {Choice::kQuit}, 5, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t raised = 0;
+    std::string report;
+    SetErrorHandler([&](const Error& error) {
+      EXPECT_EQ(error.Message(), "Error DBFNTX/1001  Open error: cr.dbf");
+      EXPECT_EQ(error.os_code, 2);
+      report = QuitReport(error);
+      return raised < c.answers.size() ? c.answers[raised++] : Choice::kQuit;
+    });
+    int attempts = 0;
+    auto run = [&] {
+      return RetryWhileAsked([&] { return ++attempts > c.failures ? 0 : ENOENT; },
+                             [](int code) { return OpenError("cr.dbf", 1001, code, true); },
+                             "FOPEN");
+    };
+    if (c.quits) {
+      EXPECT_THROW(run(), QuitRun);
+    } else {
+      EXPECT_EQ(run(), c.succeeds);
+    }
+    EXPECT_EQ(raised, c.answers.size());
+    EXPECT_EQ(attempts, static_cast<int>(c.answers.size()) + (c.succeeds ? 1 : 0));
+    if (!c.answers.empty()) {
+      EXPECT_NE(report.find("\r\nCalled from FOPEN(0)  "), std::string::npos);
+    }
+  }
+  EXPECT_EQ(QuitReport(Error{}).find("Called from"), std::string::npos);  // the level is gone
 }
 
 // The handler's answer comes back when the error permits it; anything else is Quit.

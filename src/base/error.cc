@@ -1,4 +1,4 @@
-#include "storage/error.h"
+#include "base/error.h"
 
 #include <cerrno>
 #include <string>
@@ -7,9 +7,6 @@
 
 namespace refyears {
 namespace {
-
-constexpr const char kTableDriver[] = "DBFNTX";
-constexpr const char kCommands[] = "DBCMD";
 
 ErrorHandler& InstalledHandler() {
   static ErrorHandler handler;
@@ -26,17 +23,18 @@ std::vector<Level>& ActiveLevels() {
   return levels;
 }
 
-Error FileError(const std::string& file, int subcode, const char* description, int errno_value,
-                bool can_retry, bool can_default) {
-  Error error;
-  error.subsystem = kTableDriver;
-  error.subcode = subcode;
-  error.description = description;
-  error.filename = file;
-  error.os_code = DosError(errno_value);
-  error.can_retry = can_retry;
-  error.can_default = can_default;
-  return error;
+const char* Description(FileAction action) {
+  switch (action) {
+    case FileAction::kOpen:
+      return "Open error";
+    case FileAction::kCreate:
+      return "Create error";
+    case FileAction::kRead:
+      return "Read error";
+    case FileAction::kWrite:
+      return "Write error";
+  }
+  return "";
 }
 
 bool Permits(const Error& error, Choice choice) {
@@ -112,39 +110,70 @@ int DosError(int errno_value) {
   }
 }
 
+Error FileError(const FileFailure& failure) {
+  return Error{.subsystem = failure.subsystem,
+               .subcode = failure.subcode,
+               .description = Description(failure.action),
+               .filename = failure.file,
+               .os_code = DosError(failure.errno_value),
+               .can_retry = true,
+               .can_default = failure.can_default};
+}
+
 Error CreateError(const std::string& file, int subcode, int errno_value, bool can_default) {
-  return FileError(file, subcode, "Create error", errno_value, true, can_default);
+  return FileError({.subcode = subcode,
+                    .action = FileAction::kCreate,
+                    .file = file,
+                    .errno_value = errno_value,
+                    .can_default = can_default});
 }
 
 Error OpenError(const std::string& file, int subcode, int errno_value, bool can_default) {
-  return FileError(file, subcode, "Open error", errno_value, true, can_default);
+  return FileError({.subcode = subcode,
+                    .action = FileAction::kOpen,
+                    .file = file,
+                    .errno_value = errno_value,
+                    .can_default = can_default});
 }
 
 Error ReadError(const std::string& file, int subcode, int errno_value) {
-  return FileError(file, subcode, "Read error", errno_value, true, false);
+  return FileError(
+      {.subcode = subcode, .action = FileAction::kRead, .file = file, .errno_value = errno_value});
 }
 
 Error WriteError(const std::string& file, int subcode, int errno_value) {
-  return FileError(file, subcode, "Write error", errno_value, true, false);
+  return FileError(
+      {.subcode = subcode, .action = FileAction::kWrite, .file = file, .errno_value = errno_value});
 }
 
 Error WorkareaNotInUse(const std::string& operation) {
-  Error error;
-  error.subsystem = kCommands;
-  error.subcode = 2001;
-  error.description = "Workarea not in use";
-  error.operation = operation;
-  return error;
+  return Error{.subsystem = kCommands,
+               .subcode = subcode::kWorkareaNotInUse,
+               .description = "Workarea not in use",
+               .operation = operation};
 }
 
 Error DataWidthError(const std::string& field) {
-  Error error;
-  error.subsystem = kTableDriver;
-  error.subcode = 1021;
-  error.description = "Data width error";
-  error.operation = field;
-  error.can_default = true;
-  return error;
+  return Error{.subsystem = kTableDriver,
+               .subcode = subcode::kDataWidth,
+               .description = "Data width error",
+               .operation = field,
+               .can_default = true};
+}
+
+Error FieldNotFound(const std::string& operation_and_field) {
+  return Error{.subsystem = kCommands,
+               .subcode = subcode::kFieldNotFound,
+               .description = "Field not found",
+               .operation = operation_and_field};
+}
+
+Error InvalidKey(const std::string& index_file) {
+  return Error{.subsystem = kTableDriver,
+               .subcode = subcode::kInvalidKey,
+               .description = "Invalid key",
+               .filename = index_file,
+               .can_default = true};
 }
 
 ErrorHandler SetErrorHandler(ErrorHandler handler) {

@@ -1,4 +1,4 @@
-#include "storage/numeric_format.h"
+#include "base/numeric_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/number.h"
+#include "base/number.h"
 
 #include <cmath>
 #include <cstdint>

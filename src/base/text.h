@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/number.h"
+#include "base/number.h"
 
 namespace refyears {
 

@@ -1,0 +1,168 @@
+#include "base/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace refyears {
+namespace {
+
+// Repeats a system call while it is interrupted by a signal.
+template <typename Call>
+auto Restarting(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+// The loop shared by every transfer: `step(done)` moves some of the rest and
+// returns the bytes moved, 0 or -1 with errno. `zero_is_end` tells a read's
+// end of file from a write that moved nothing (a full disk).
+template <typename Step>
+Transfer Loop(size_t n, bool zero_is_end, Step step) {
+  Transfer transfer;
+  while (transfer.done < n) {
+    const ssize_t moved = Restarting([&] { return step(transfer.done); });
+    if (moved > 0) {
+      transfer.done += static_cast<size_t>(moved);
+    } else if (moved == 0) {
+      if (!zero_is_end) transfer.error = ENOSPC;
+      break;
+    } else {
+      transfer.error = errno;
+      break;
+    }
+  }
+  return transfer;
+}
+
+}  // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) reset(other.release());
+  return *this;
+}
+
+int FileDescriptor::release() { return std::exchange(fd_, -1); }
+
+void FileDescriptor::reset(int fd) {
+  if (fd_ >= 0) {
+    const int saved = errno;
+    ::close(fd_);
+    errno = saved;
+  }
+  fd_ = fd;
+}
+
+int FileDescriptor::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = release();
+  // Not retried on EINTR: Linux releases the descriptor in any case.
+  if (::close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+FileDescriptor OpenFile(const std::string& path, int flags, mode_t mode) {
+  return FileDescriptor(Restarting([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }));
+}
+
+FileDescriptor OpenForReading(const std::string& path) {
+  FileDescriptor file = OpenFile(path, O_RDONLY);
+  // A folder opens for reading on Linux but holds no bytes to read.
+  if (file.is_open() && IsFolder(file.get())) {
+    file.reset();
+    errno = EISDIR;
+  }
+  return file;
+}
+
+FileDescriptor OpenLocked(const std::string& path, bool create, mode_t mode) {
+  FileDescriptor file = OpenFile(path, O_RDWR | (create ? O_CREAT : 0), mode);
+  if (!file.is_open()) return file;
+  int failure = 0;
+  if (IsFolder(file.get())) {
+    failure = EISDIR;
+  } else if (!LockExclusively(file.get())) {
+    failure = errno;
+  }
+  if (failure != 0) {
+    file.reset();
+    errno = failure;
+  }
+  return file;
+}
+
+bool LockExclusively(int fd) {
+  if (Restarting([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) return false;
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however long it grows
+  if (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
+    return false;
+  }
+  return true;
+}
+
+Transfer ReadFull(int fd, char* data, size_t n) {
+  return Loop(n, true, [&](size_t done) { return ::read(fd, data + done, n - done); });
+}
+
+Transfer ReadSome(int fd, char* data, size_t n) {
+  Transfer transfer;
+  const ssize_t got = Restarting([&] { return ::read(fd, data, n); });
+  if (got < 0) {
+    transfer.error = errno;
+  } else {
+    transfer.done = static_cast<size_t>(got);
+  }
+  return transfer;
+}
+
+Transfer WriteFull(int fd, const char* data, size_t n) {
+  return Loop(n, false, [&](size_t done) { return ::write(fd, data + done, n - done); });
+}
+
+Transfer ReadFullAt(int fd, uint64_t offset, char* data, size_t n) {
+  return Loop(n, true, [&](size_t done) {
+    return pread(fd, data + done, n - done, static_cast<off_t>(offset + done));
+  });
+}
+
+Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n) {
+  return Loop(n, false, [&](size_t done) {
+    return pwrite(fd, data + done, n - done, static_cast<off_t>(offset + done));
+  });
+}
+
+int TruncateFile(int fd, uint64_t size) {
+  if (Restarting([&] { return ftruncate(fd, static_cast<off_t>(size)); }) != 0) return errno;
+  return 0;
+}
+
+uint64_t FileLength(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RemoveFile(const std::string& path) { return ::unlink(path.c_str()) != 0 ? errno : 0; }
+
+}  // namespace refyears

@@ -1,0 +1,81 @@
+// The one layer over the operating system's file calls: every other module
+// opens, reads, writes, locks and closes files through it. Each call retries
+// on EINTR and reports a failure as an errno value, never by raising an
+// error: what a failure means to the run is for the caller to say.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace refyears {
+
+// An open file descriptor, closed when the object goes (also when Quit
+// unwinds). Closing keeps errno as it was.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  int release();
+  // Closes the descriptor held (if any) and holds `fd`.
+  void reset(int fd = -1);
+  // Closes now and reports the outcome: errno of a failed close (EINTR counts
+  // as closed, since Linux releases the descriptor in any case), 0 when done.
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The outcome of a transfer: the bytes moved, and the errno that stopped it
+// (0 when all were moved, or the end of the file was reached first).
+struct Transfer {
+  size_t done = 0;
+  int error = 0;
+};
+
+// open(2) with O_CLOEXEC; invalid with errno set on failure.
+FileDescriptor OpenFile(const std::string& path, int flags, mode_t mode = 0666);
+// Opens for reading only; a folder fails with EISDIR.
+FileDescriptor OpenForReading(const std::string& path);
+// Opens for reading and writing (created with `mode` when `create`) and takes
+// both exclusive locks without truncating anything. A folder fails with
+// EISDIR, a file another program holds with EWOULDBLOCK.
+FileDescriptor OpenLocked(const std::string& path, bool create, mode_t mode);
+
+// Takes both kinds of exclusive lock Linux has without waiting: flock(2) and
+// an open-file-description fcntl lock over the whole file, however long it
+// grows. False with errno EWOULDBLOCK when another program holds either.
+bool LockExclusively(int fd);
+
+// Reads until n bytes are read, the end of the file, or a failure.
+Transfer ReadFull(int fd, char* data, size_t n);
+// One read of at most n bytes (EINTR retried): what a stream reader needs.
+Transfer ReadSome(int fd, char* data, size_t n);
+// Writes all n bytes or stops at a failure; a write that moves nothing
+// counts as a full disk (ENOSPC).
+Transfer WriteFull(int fd, const char* data, size_t n);
+// The same at a position of the file (pread/pwrite), the file offset untouched.
+Transfer ReadFullAt(int fd, uint64_t offset, char* data, size_t n);
+Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n);
+
+// ftruncate(2); the errno of a failure, 0 when done.
+int TruncateFile(int fd, uint64_t size);
+// The file's length, 0 when it cannot be told.
+uint64_t FileLength(int fd);
+bool IsRegularFile(int fd);
+bool IsFolder(int fd);
+// unlink(2); the errno of a failure, 0 when done.
+int RemoveFile(const std::string& path);
+
+}  // namespace refyears

@@ -1,0 +1,128 @@
+// The file layer: transfers that go on to the end, stop at the end of the
+// file or report why they stopped; the exclusive locks; what a descriptor
+// does when it goes.
+#include "base/file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support/support.h"
+
+namespace refyears {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+TEST(FileTransfers, MoveEverythingOrSayWhyNot) {
+  ScratchDir dir;
+  WriteFile("ten", "0123456789");
+  char buffer[32] = {};
+  struct {
+    const char* name;
+    Transfer (*transfer)(char* buffer);
+    size_t done;
+    int error;
+    std::string after;  // the file "ten" afterwards
+  } cases[] = {
+      {"read stops at the end",
+       [](char* b) { return ReadFull(OpenForReading("ten").get(), b, 32); }, 10, 0, "0123456789"},
+      {"positioned read from the middle",
+       [](char* b) { return ReadFullAt(OpenForReading("ten").get(), 7, b, 32); }, 3, 0,
+       "0123456789"},
+      {"positioned write past the end grows the file",
+       [](char*) { return WriteFullAt(OpenFile("ten", O_RDWR).get(), 10, "AB", 2); }, 2, 0,
+       "0123456789AB"},
+      {"write appends all bytes",
+       [](char*) { return WriteFull(OpenFile("ten", O_WRONLY | O_APPEND).get(), "CD", 2); }, 2, 0,
+       "0123456789ABCD"},
+      {"a full device",
+       [](char*) { return WriteFull(OpenFile("/dev/full", O_WRONLY).get(), "x", 1); }, 0, ENOSPC,
+       "0123456789ABCD"},
+      {"a write to a file opened for reading",
+       [](char*) { return WriteFull(OpenForReading("ten").get(), "x", 1); }, 0, EBADF,
+       "0123456789ABCD"},
+      {"a read of no descriptor", [](char* b) { return ReadSome(-1, b, 4); }, 0, EBADF,
+       "0123456789ABCD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Transfer transfer = c.transfer(buffer);
+    EXPECT_EQ(transfer.done, c.done);
+    EXPECT_EQ(transfer.error, c.error);
+    EXPECT_EQ(ReadFile("ten"), c.after);
+  }
+}
+
+TEST(FileOpening, FoldersAndMissingFilesFailWithTheirErrno) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("folder", 0755), 0);
+  errno = 0;
+  EXPECT_FALSE(OpenForReading("folder").is_open());
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(OpenLocked("folder", /*create=*/true, 0644).is_open());
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(OpenLocked("missing", /*create=*/false, 0644).is_open());
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(testing::FileExists("missing"));
+  // A folder opens for reading when asked plainly; reading it then fails.
+  const FileDescriptor plain = OpenFile("folder", O_RDONLY);
+  ASSERT_TRUE(plain.is_open());
+  char byte;
+  EXPECT_EQ(ReadSome(plain.get(), &byte, 1).error, EISDIR);
+}
+
+// Another open file description (as another program has) cannot take the
+// locks while the first holds them; once it is closed they are free. Locking
+// never truncates.
+TEST(FileOpening, LockedFilesAreExclusiveAndKeepTheirBytes) {
+  ScratchDir dir;
+  WriteFile("t.dbf", "bytes");
+  FileDescriptor first = OpenLocked("t.dbf", /*create=*/true, 0644);
+  ASSERT_TRUE(first.is_open());
+  errno = 0;
+  EXPECT_FALSE(OpenLocked("t.dbf", /*create=*/true, 0644).is_open());
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  const FileDescriptor other = OpenFile("t.dbf", O_RDWR);
+  EXPECT_FALSE(LockExclusively(other.get()));
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(first.Close(), 0);
+  EXPECT_TRUE(LockExclusively(other.get()));
+  EXPECT_EQ(ReadFile("t.dbf"), "bytes");
+  EXPECT_EQ(FileLength(other.get()), 5u);
+  EXPECT_EQ(TruncateFile(other.get(), 2), 0);
+  EXPECT_EQ(ReadFile("t.dbf"), "by");
+  EXPECT_TRUE(IsRegularFile(other.get()));
+  EXPECT_EQ(RemoveFile("t.dbf"), 0);
+  EXPECT_EQ(RemoveFile("t.dbf"), ENOENT);
+}
+
+TEST(FileDescriptors, CloseOnceAndKeepErrno) {
+  ScratchDir dir;
+  WriteFile("f", "x");
+  FileDescriptor a = OpenForReading("f");
+  const int fd = a.get();
+  ASSERT_GE(fd, 0);
+  FileDescriptor b = std::move(a);
+  EXPECT_FALSE(a.is_open());
+  EXPECT_EQ(b.get(), fd);
+  errno = ENOSPC;
+  b.reset();  // the error being reported survives the close
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // closed
+  EXPECT_EQ(b.Close(), 0);            // nothing left to close
+  FileDescriptor c = OpenForReading("f");
+  const int held = c.release();
+  EXPECT_FALSE(c.is_open());
+  EXPECT_NE(fcntl(held, F_GETFD), -1);  // released, not closed
+  ::close(held);
+}
+
+}  // namespace
+}  // namespace refyears
