@@ -253,19 +253,50 @@ bool VolumeOf(std::string_view q, std::string* volume) {
   return !volume->empty();
 }
 
-// Source, volume and first page from the text after the year.
+// A piece that reads as a title rather than a journal: three words or more,
+// some in lower case, none shortened with a point but the last ("J. Appl.
+// Phys." is a journal; "Numerical integration of ordinary equations" a title).
+bool LooksLikeTitle(std::string_view q) {
+  int words = 0;
+  bool lower = false;
+  std::size_t i = 0;
+  while (i < q.size()) {
+    while (i < q.size() && q[i] == ' ') ++i;
+    std::size_t start = i;
+    while (i < q.size() && q[i] != ' ') {
+      lower = lower || (q[i] >= 'a' && q[i] <= 'z');
+      ++i;
+    }
+    if (i == start) break;
+    ++words;
+    if (q[i - 1] == '.' && i < q.size()) return false;
+  }
+  return words >= 3 && lower;
+}
+
+// Title (where the text puts it after the year), source, volume and first
+// page from the text after the year.
 void ParseAfterYear(std::string_view rest, ParsedReference* out) {
   std::size_t notes = rest.find(". , ");  // Scopus puts notes after ". , "
   if (notes != std::string_view::npos) rest = rest.substr(0, notes);
   thread_local std::vector<std::string_view> pieces;
   SplitCommas(rest, &pieces);
   if (pieces.empty()) return;
-  std::string_view source = pieces[0];
+  std::size_t j = 0;
+  // "(2025) Title, Source, 50, pp. 1-9": the shape the converter writes for
+  // the newer Scopus layouts, when no title stood before the year.
+  std::string scratch;
+  if (out->title_words.empty() && pieces.size() >= 2 && !pieces[1].empty() &&
+      LooksLikeTitle(pieces[0]) && !PageOf(pieces[1], &scratch) && !VolumeOf(pieces[1], &scratch)) {
+    out->title_words = TitleWords(pieces[0]);
+    j = 1;
+  }
+  std::string_view source = pieces[j];
   while (!source.empty() && (source.back() == '.' || source.back() == ';')) {
     source.remove_suffix(1);
   }
   out->source = Fold(source);
-  for (std::size_t j = 1; j < pieces.size(); ++j) {
+  for (++j; j < pieces.size(); ++j) {
     std::string_view q = pieces[j];
     if (q.empty()) continue;
     if (PageOf(q, &out->first_page)) break;

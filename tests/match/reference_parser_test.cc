@@ -69,6 +69,19 @@ TEST(ParseReference, ReadsEveryShape) {
        "kim", "m", 2019, "", "ieeeintcintrobot", "", "779", "10.1109/iros40897.2019.8967968"},
       {"CLAYPOOL GE, 1980, CHEM GEOL, V28, P199, DOI 10.1016/0009-2541(80)90047-9", "claypool",
        "ge", 1980, "", "chemgeol", "28", "199", "10.1016/0009-2541(80)90047-9"},
+      // The converter's rewrite of the 2025-26 layouts: the title after the year.
+      {"Crouch, P.E., Grossman, R., (1993) Numerical integration of ordinary differential "
+       "equations on manifolds, J. Nonlinear Sci., 3, pp. 1-33;",
+       "crouch", "pe", 1993, "numerical integration ordinary differential", "jnonlinearsci", "3",
+       "1", ""},
+      {"Andersson, A., (2005) Nitrogen redistribution from the roots, Plant and Soil, 269, 1-2, "
+       "pp. 321-332;",
+       "andersson", "a", 2005, "nitrogen redistribution roots", "plantandsoil", "269", "321", ""},
+      // A journal written out after the year is no title.
+      {"Terris, B.D., (2009) Journal of Magnetism and Magnetic Materials, 321, pp. 512-517",
+       "terris", "bd", 2009, "", "journalofmagnetismandmagneticmaterials", "321", "512", ""},
+      {"Cliff, A.D., Ord, J.K., (1973) Spatial Autocorrelation of the Map, , Pion, London", "cliff",
+       "ad", 1973, "", "spatialautocorrelationofthemap", "", "", ""},
       // A given name written out (only the first author is given so).
       {"Paus, Ralf, The biology of hair follicles (1999) New England Journal of Medicine, 341, 7, "
        "pp. 491-497",

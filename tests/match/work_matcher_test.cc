@@ -59,6 +59,11 @@ TEST(MatchYear, JoinsTheVariantsOfOneWork) {
        "Tobler, W.R., \u201cA Computer Movie Simulating Urban Growth in the Detroit Region\u201d "
        "(1970) Econ. Geogr., 46, pp. 234-240",
        "title"},
+      {"classic Scopus and the converter's rewrite of a 2025 layout",
+       "Cheng, M., Xue, Y., Spinal cord injury after surgery in rats (2025) Spine",
+       "Cheng, M., Xue, Y., Cui, M., (2025) Spinal cord injury after surgery in rats, Spine, 50, "
+       "pp. E128-E139",
+       "title"},
       {"case, blanks and punctuation", "Smith, J., (2001) Nature, 410, pp. 5-9;",
        "SMITH J (2001) NATURE 410 PP 5 9", "text"},
       {"diacritics", "Vázquez, M., (2007) J. Appl. Phys., 101, p. 09F513",
