@@ -15,9 +15,10 @@
 
 #include "console/output.h"
 #include "import/abstract_export.h"
+#include "import/import_tables.h"
 #include "import/normaliser.h"
 #include "import/record_parser.h"
-#include "import/staging_load.h"
+#include "run/alternate_lines.h"
 #include "run/scopus.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
@@ -83,26 +84,20 @@ int main(int argc, char** argv) {
   const double normalise = Seconds(start);
 
   start = Clock::now();
-  DBSELECTAREA(1);
-  DefineTable("data", DataLayout(), StructureStart::kRecreate);
-  DBSDF("scopus.txt");
+  SetUpImportTables("scopus.txt");
+  DBSELECTAREA(area::kStaging);
   const long staging_records = static_cast<long>(LASTREC());
-  const Layout* layouts[] = {&TiLayout(), &AuLayout(), &CsLayout(), &KwLayout(), &CrLayout()};
-  const char* names[] = {"ti", "au", "cs", "kw", "cr"};
-  for (int i = 0; i < 5; ++i) {
-    DBSELECTAREA(i + 2);
-    DefineTable(names[i], *layouts[i], StructureStart::kEmpty);
-  }
   const double load = Seconds(start);
 
   start = Clock::now();
   ParseRecords();
-  DBSELECTAREA(6);
+  DBSELECTAREA(area::kReferences);
   const long cited = static_cast<long>(LASTREC());
   const double parse = Seconds(start);
 
   start = Clock::now();
-  ExportAbstracts();
+  AlternateLines abstract_lines;
+  ExportAbstracts(abstract_lines);
   DBCLOSEALL();
   const double abstracts = Seconds(start);
 

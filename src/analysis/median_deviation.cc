@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/number.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
@@ -17,7 +18,7 @@ void MedianDeviation() {
 
   // Load: the year series appended to `median` by field name; `median` and
   // `quantile` stay blank.
-  DBSELECTAREA(1);
+  DBSELECTAREA(area::kWork);
   DBUSEAREA("median");
   DBAPP("rpys");
 

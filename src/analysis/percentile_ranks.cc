@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "base/error.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 
 void RangeAndRanks(Number BYEAR, Number EYEAR) {
   CallLevel level("RangeAndRanks", __LINE__);
-  DBSELECTAREA(1);
+  DBSELECTAREA(area::kWork);
 
   // Range filter: both ends are kept; the comparisons are numeric.
   DBEVAL([] { DBDELETE(); }, [&] { return FieldNumber("rpy") < BYEAR; });

@@ -15,13 +15,14 @@
 namespace refyears {
 namespace {
 
-// One row of `rpys2` (area 2) for a counted year; area 1 is current again after.
+// One row of `rpys2` (in the counts area) for a counted year; the work area is
+// current again after.
 void AppendCount(Number VRPY, int64_t N) {
-  DBSELECTAREA(2);
+  DBSELECTAREA(area::kCounts);
   DBAPPEND();
   FieldPut("rpy", VRPY);
   FieldPut("rpys", N);
-  DBSELECTAREA(1);
+  DBSELECTAREA(area::kWork);
 }
 
 // Counts the rows of `cr` per year by walking the keys of its "rpy" index:
@@ -59,17 +60,17 @@ void CountByRecords() {
 
 void CountYears() {
   CallLevel level("CountYears", __LINE__);
-  // Step 1: `cr` in area 1, ordered by year.
-  DBSELECTAREA(1);
+  // Step 1: `cr` in the work area, ordered by year.
+  DBSELECTAREA(area::kWork);
   DBUSEAREA("cr");
   DBCREATEINDEX("rpy", "rpy");
 
-  // Step 2: `rpys2` and `median` defined in area 2; `rpys2` left open there.
-  DBSELECTAREA(2);
+  // Step 2: `rpys2` and `median` defined in the counts area; `rpys2` left open there.
+  DBSELECTAREA(area::kCounts);
   DefineTable("rpys2", Rpys2Layout(), StructureStart::kRecreate);
   DefineTable("median", MedianExtra(), StructureStart::kKeep);
   DBUSEAREA("rpys2");
-  DBSELECTAREA(1);
+  DBSELECTAREA(area::kWork);
 
   // Step 3: one row of `rpys2` per cited year, appended in ascending order.
   Table* cr = CurrentTable();
@@ -83,7 +84,7 @@ void CountYears() {
   // enters the index when it is left, so the skip from it lands on the counted
   // year that was current before the append, until VBEGIN reaches that year
   // and the skip moves on.
-  DBSELECTAREA(2);
+  DBSELECTAREA(area::kCounts);
   DBCREATEINDEX("rpy2", "rpy");
   Number VBEGIN = Number(INT(FieldNumber("rpy") / 100)) * 100;
   while (!EOF_()) {

@@ -6,9 +6,10 @@
 
 #include "base/error.h"
 #include "base/file.h"
+#include "base/line_sink.h"
 #include "base/text.h"
-#include "console/output.h"
 #include "storage/files.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
@@ -55,17 +56,15 @@ void WriteAll(FileHandle h, std::string_view bytes) {
 
 }  // namespace
 
-void ExportAbstracts() {
+void ExportAbstracts(LineSink& lines) {
   CallLevel level("ExportAbstracts", __LINE__);
-  SetConsole(false);
   DBCLOSEALL();
-  DBSELECTAREA(1);
+  DBSELECTAREA(area::kWork);
   DBUSEAREA("ti");
   DBGOTOP();
 
   FERASE(kLinesFile);
-  SetAlternateFile(kLinesFile);
-  SetAlternate(true);
+  lines.Open(kLinesFile);
   std::string line;
   while (!EOF_()) {
     const Text abstract = TRIM(FieldMemo("abs"));
@@ -73,12 +72,11 @@ void ExportAbstracts() {
       line = FieldText("nr");
       line += "| ";
       line += abstract;
-      QOUT(line);
+      lines.Write(line);
     }
     DBSKIP(1);
   }
-  SetAlternate(false);
-  SetAlternateFile("");  // closing writes the 0x1A at the end
+  lines.Close();  // closing writes the 0x1A at the end
 
   WriteAbstractFile();
 }

@@ -1,16 +1,18 @@
 // The abstract export: one line per paper with an abstract, "nr| abstract",
-// first into "temp.txt" through the alternate output, then into
+// first into "temp.txt" through the line sink the run hands it, then into
 // "abstract.txt", which is "temp.txt" without the line break that begins it.
 #pragma once
 
+#include "base/line_sink.h"
+
 namespace refyears {
 
-// Console output off; closes all tables and opens `ti` in area 1; writes the
-// line `nr` + "| " + TRIM(`abs`) of every row whose trimmed abstract begins
-// with a byte above the blank, each line led by CR LF, to the alternate file
-// "temp.txt" (0x1A at its end when it is closed); then WriteAbstractFile().
-// Leaves `ti` open in area 1 at its end and console output off.
-void ExportAbstracts();
+// Closes all tables and opens `ti` in area 1; removes "temp.txt" and opens it
+// in `lines`, hands it the line `nr` + "| " + TRIM(`abs`) of every row whose
+// trimmed abstract begins with a byte above the blank, and closes it (the
+// run's sink leads each line with CR LF and ends the file with 0x1A); then
+// WriteAbstractFile(). Leaves `ti` open in area 1 at its end.
+void ExportAbstracts(LineSink& lines);
 
 // "abstract.txt" anew: every byte of "temp.txt" from its third on, copied in
 // blocks of 512 bytes. A missing "temp.txt" gives an empty "abstract.txt".

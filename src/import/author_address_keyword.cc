@@ -1,13 +1,14 @@
 #include "import/author_address_keyword.h"
 
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 namespace {
 
-constexpr int kAuthorArea = 3;
-constexpr int kAddressArea = 4;
-constexpr int kKeywordArea = 5;
+constexpr int kAuthorArea = area::kAuthors;
+constexpr int kAddressArea = area::kAddresses;
+constexpr int kKeywordArea = area::kKeywords;
 
 Text BeforeFirstComma(std::string_view x) { return SUBSTR(x, 1, AT(",", x) - 1); }
 Text BeforeLastComma(std::string_view x) { return SUBSTR(x, 1, RAT(",", x) - 1); }

@@ -4,18 +4,19 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/text.h"
 #include "import/author_address_keyword.h"
 #include "import/references.h"
 #include "import/staging_cursor.h"
-#include "base/error.h"
-#include "base/text.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 namespace {
 
-constexpr int kStagingArea = 1;
-constexpr int kPaperArea = 2;
+constexpr int kStagingArea = area::kStaging;
+constexpr int kPaperArea = area::kPapers;
 constexpr std::string_view kLongLineMarker = "|||";
 constexpr std::string_view kContinuationPointer = "      ";
 

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace refyears {
 namespace {
 
-constexpr int kReferenceArea = 6;
+constexpr int kReferenceArea = area::kReferences;
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

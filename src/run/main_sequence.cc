@@ -8,7 +8,7 @@
 #include "analysis/median_deviation.h"
 #include "analysis/percentile_ranks.h"
 #include "analysis/year_counts.h"
-#include "analysis/year_range_dialogue.h"
+#include "run/year_range_dialogue.h"
 #include "console/error_box.h"
 #include "console/output.h"
 #include "console/terminal.h"

@@ -2,9 +2,10 @@
 
 #include "console/output.h"
 #include "import/abstract_export.h"
+#include "import/import_tables.h"
 #include "import/normaliser.h"
 #include "import/record_parser.h"
-#include "import/staging_load.h"
+#include "run/alternate_lines.h"
 #include "run/reset.h"
 #include "base/error.h"
 #include "storage/layouts.h"
@@ -18,26 +19,13 @@ void SCOPUS() {
   NormaliseExport();
   SetConsole(true);
 
-  // The staging table, loaded from the cleaned export.
-  DBSELECTAREA(1);
-  DefineTable("data", DataLayout(), StructureStart::kRecreate);
-  DBSDF("scopus.txt");
-
-  // The result tables, each left open and empty in its own area.
-  DBSELECTAREA(2);
-  DefineTable("ti", TiLayout(), StructureStart::kEmpty);
-  DBUSEAREA("ti");
-  DBSELECTAREA(3);
-  DefineTable("au", AuLayout(), StructureStart::kEmpty);
-  DBSELECTAREA(4);
-  DefineTable("cs", CsLayout(), StructureStart::kEmpty);
-  DBSELECTAREA(5);
-  DefineTable("kw", KwLayout(), StructureStart::kEmpty);
-  DBSELECTAREA(6);
-  DefineTable("cr", CrLayout(), StructureStart::kEmpty);
+  // The staging table, loaded from the cleaned export, and the result
+  // tables, each left open and empty in its own area.
+  SetUpImportTables("scopus.txt");
 
   ParseRecords();
-  ExportAbstracts();
+  AlternateLines abstract_lines;
+  ExportAbstracts(abstract_lines);
   Reset();
 }
 

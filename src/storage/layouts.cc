@@ -61,6 +61,15 @@ const Layout& MedianExtra() {
   return layout;
 }
 
+const std::vector<ImportTable>& ImportResultTables() {
+  static const std::vector<ImportTable> tables = {
+      {"ti", TiLayout(), area::kPapers},    {"au", AuLayout(), area::kAuthors},
+      {"cs", CsLayout(), area::kAddresses}, {"kw", KwLayout(), area::kKeywords},
+      {"cr", CrLayout(), area::kReferences},
+  };
+  return tables;
+}
+
 void DefineTable(std::string_view name, const Layout& layout, StructureStart start) {
   switch (start) {
     case StructureStart::kRecreate:
@@ -84,6 +93,19 @@ void DefineTable(std::string_view name, const Layout& layout, StructureStart sta
     if (field.decimals > 0) FieldPut("FIELD_DEC", Number(field.decimals));
   }
   DBCREATE(std::string(name), "temp");
+}
+
+void DefineStagingTable() {
+  DBSELECTAREA(area::kStaging);
+  DefineTable("data", DataLayout(), StructureStart::kRecreate);
+}
+
+void DefineResultTables() {
+  for (const ImportTable& table : ImportResultTables()) {
+    DBSELECTAREA(table.area);
+    DefineTable(table.name, table.layout, StructureStart::kEmpty);
+    if (table.area == area::kPapers) DBUSEAREA(std::string(table.name));
+  }
 }
 
 }  // namespace refyears

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/output.h"
 #include "base/error.h"
+#include "console/output.h"
+#include "run/alternate_lines.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/support.h"
@@ -76,7 +77,8 @@ TEST_F(AbstractExport, WritesOneLinePerAbstract) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     MakePapers(c.rows);
-    ExportAbstracts();
+    AlternateLines abstract_lines;
+    ExportAbstracts(abstract_lines);
     EXPECT_EQ(ReadFile("temp.txt"), c.temp) << c.name << ": '" << Printable(ReadFile("temp.txt"));
     EXPECT_TRUE(FileExists("abstract.txt")) << c.name;
     EXPECT_EQ(ReadFile("abstract.txt"), c.temp.substr(std::min<size_t>(2, c.temp.size())))

@@ -11,6 +11,7 @@
 
 #include "import/abstract_export.h"
 #include "import_fixture.h"
+#include "run/alternate_lines.h"
 #include "storage/workareas.h"
 #include "support/support.h"
 
@@ -231,7 +232,8 @@ TEST(CorpusAbstracts, ReachTheAbstractFileWhole) {
 
     ScratchDir dir;
     ParseExport(ris);
-    ExportAbstracts();
+    AlternateLines abstract_lines;
+    ExportAbstracts(abstract_lines);
     ResetWorkAreas();
     const std::string got = ReadFile("abstract.txt");
     ASSERT_EQ(got.size(), expected.size()) << name;

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "import/import_tables.h"
 #include "import/normaliser.h"
 #include "import/record_parser.h"
-#include "import/staging_load.h"
-#include "storage/layouts.h"
 #include "storage/table.h"
 #include "storage/workareas.h"
 #include "support/support.h"
@@ -27,29 +26,14 @@ inline std::string Export(const std::vector<std::string>& lines,
   return ris;
 }
 
-// Writes `ris` as "scopus.ris", normalises it, loads "scopus.txt" into `data`
-// (area 1), defines `ti`, `au`, `cs`, `kw` and `cr` in areas 2 to 6, runs the
-// record parser and closes all tables.
+// Writes `ris` as "scopus.ris", normalises it, sets up the import's tables as
+// the run does (`data` loaded from "scopus.txt" in area 1; `ti`, `au`, `cs`,
+// `kw` and `cr` in areas 2 to 6), runs the record parser and closes all tables.
 inline void ParseExport(const std::string& ris) {
   ResetWorkAreas();
   WriteFile("scopus.ris", ris);
   NormaliseExport();
-  DBSELECTAREA(1);
-  DefineTable("data", DataLayout(), StructureStart::kRecreate);
-  DBSDF("scopus.txt");
-  const struct {
-    const char* name;
-    const Layout& layout;
-  } tables[] = {{"ti", TiLayout()},
-                {"au", AuLayout()},
-                {"cs", CsLayout()},
-                {"kw", KwLayout()},
-                {"cr", CrLayout()}};
-  int area = 2;
-  for (const auto& table : tables) {
-    DBSELECTAREA(area++);
-    DefineTable(table.name, table.layout, StructureStart::kEmpty);
-  }
+  SetUpImportTables();
   ParseRecords();
   DBCLOSEALL();
 }

@@ -1,16 +1,15 @@
-#include "analysis/year_range_dialogue.h"
+#include "run/year_range_dialogue.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "base/error.h"
+#include "base/text.h"
 #include "console/console.h"
 #include "console/form.h"
 #include "console/output.h"
+#include "console/screen_choice.h"
 #include "console/terminal.h"
-#include "base/error.h"
-#include "base/text.h"
 
 namespace refyears {
 namespace {
@@ -27,38 +26,12 @@ int64_t CurrentYear() {
   return local.tm_year + 1900;
 }
 
-// The screen when the console is a terminal large enough for the form;
-// otherwise the form is asked on plain lines, after a note on standard error
-// when it is the terminal's size that rules the screen out.
-void ChooseConsole() {
-  if (!InteractiveConsole()) return;
-  TerminalSize size = QueryTerminalSize();
-  bool known = size.rows > 0 && size.cols > 0;
-  if (!known || (size.rows >= kFormRows && size.cols >= kFormCols)) {
-    if (!AcquireScreen()) {
-      const char* term = std::getenv("TERM");
-      std::fprintf(stderr,
-                   "refyears: the terminal (TERM=%s) cannot be used as a screen; the "
-                   "year-range form is asked on plain lines.\n",
-                   term != nullptr ? term : "");
-      return;
-    }
-    if (ScreenRows() >= kFormRows && ScreenCols() >= kFormCols) return;
-    size = TerminalSize{ScreenRows(), ScreenCols()};
-    RestoreTerminal();
-  }
-  std::fprintf(stderr,
-               "refyears: the terminal has %d rows and %d columns; the year-range form needs "
-               "%d rows and %d columns.\n",
-               size.rows, size.cols, kFormRows, kFormCols);
-}
-
 }  // namespace
 
 YearRange YearRangeDialogue() {
   CallLevel level("YearRangeDialogue", __LINE__);
   SetConsole(true);
-  ChooseConsole();
+  ChooseScreenFor(kFormRows, kFormCols, "the year-range form");
   ClearScreen();
   GETLIST().clear();
 

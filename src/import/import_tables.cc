@@ -1,0 +1,14 @@
+#include "import/import_tables.h"
+
+#include "import/staging_load.h"
+#include "storage/layouts.h"
+
+namespace refyears {
+
+void SetUpImportTables(const std::string& cleaned) {
+  DefineStagingTable();
+  DBSDF(cleaned);
+  DefineResultTables();
+}
+
+}  // namespace refyears

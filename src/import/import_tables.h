@@ -1,0 +1,13 @@
+// The tables of the import, set up in one place for the run and its tests.
+#pragma once
+
+#include <string>
+
+namespace refyears {
+
+// The staging table `data` loaded from the cleaned export `cleaned`, then the
+// result tables ti, au, cs, kw and cr, each open and empty in its own area
+// (see storage/layouts.h), ready for the record parser.
+void SetUpImportTables(const std::string& cleaned = "scopus.txt");
+
+}  // namespace refyears
