@@ -5,26 +5,13 @@
 #include <vector>
 
 #include "match/work_matcher.h"
+#include "match_results.h"
 #include "support/support.h"
 
 namespace refyears::match {
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-std::vector<ReferenceText> Texts(const std::vector<std::string>& texts) {
-  std::vector<ReferenceText> out;
-  for (const auto& t : texts) out.push_back({t, 1});
-  return out;
-}
-
-std::string Groups(const std::vector<Membership>& members) {
-  std::string out;
-  for (const auto& m : members) {
-    out += (out.empty() ? "" : " | ") + std::to_string(m.work) + " " + m.rule;
-  }
-  return out;
-}
 
 // The file: optional header, "join"/"apart", texts quoted by RFC 4180 rules
 // (commas, doubled quotes and line breaks inside), comments, blank lines, a

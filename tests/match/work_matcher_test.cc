@@ -5,28 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "match_results.h"
+
 namespace refyears::match {
 namespace {
-
-std::vector<ReferenceText> Texts(const std::vector<std::string>& texts) {
-  std::vector<ReferenceText> out;
-  for (const auto& t : texts) out.push_back({t, 1});
-  return out;
-}
-
-// Works and rules as one line, for example "0 exact | 0 volume-page | 1 exact".
-std::string Groups(const std::vector<Membership>& members) {
-  std::string out;
-  for (const auto& m : members) {
-    out += (out.empty() ? "" : " | ") + std::to_string(m.work) + " " + m.rule;
-  }
-  return out;
-}
-
-std::string Match(const std::vector<std::string>& texts, Mode mode = Mode::kVariants,
-                  const Decisions& decisions = {}) {
-  return Groups(MatchYear(Texts(texts), mode, decisions));
-}
 
 // The variant spellings of one cited work become one work, each joined by
 // the rule that recognises it.
