@@ -127,7 +127,10 @@ bool IsGivenNames(std::string_view p) {
   return words > 0;
 }
 
+// "et al." and the suffixes that follow a name ("Carr, W.J., Jr., Title"):
+// pieces of the author list that name no author.
 bool IsEtAl(std::string_view p) {
+  if (p == "Jr." || p == "Jr" || p == "Sr." || p == "Sr") return true;
   if (p.size() < 5 || p.size() > 8 || (p[0] != 'e' && p[0] != 'E')) return false;
   return Fold(p) == "etal";
 }

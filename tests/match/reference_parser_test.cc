@@ -69,6 +69,13 @@ TEST(ParseReference, ReadsEveryShape) {
        "kim", "m", 2019, "", "ieeeintcintrobot", "", "779", "10.1109/iros40897.2019.8967968"},
       {"CLAYPOOL GE, 1980, CHEM GEOL, V28, P199, DOI 10.1016/0009-2541(80)90047-9", "claypool",
        "ge", 1980, "", "chemgeol", "28", "199", "10.1016/0009-2541(80)90047-9"},
+      // "Jr." and "et al." are no authors and no part of the title.
+      {"Carr, W.J., Jr., Temperature dependence of ferromagnetic anisotropy (1958) Phys. Rev., "
+       "109, pp. 1971-1976",
+       "carr", "wj", 1958, "temperature dependence ferromagnetic anisotropy", "physrev", "109",
+       "1971", ""},
+      {"Smith, J., et al., Big collaboration paper (2001) Nature, 5, p. 1", "smith", "j", 2001,
+       "big collaboration paper", "nature", "5", "1", ""},
       // The converter's rewrite of the 2025-26 layouts: the title after the year.
       {"Crouch, P.E., Grossman, R., (1993) Numerical integration of ordinary differential "
        "equations on manifolds, J. Nonlinear Sci., 3, pp. 1-33;",
