@@ -16,9 +16,10 @@
 //
 // With --table: writes the generated references as rows of a cr.dbf in the
 // current folder (in cited-year order, shuffled within each year, as rpy.ntx
-// hands them to the report), then times two passes over it: reading the rows
-// and counting each year's distinct texts (what the report does without
-// matching), and the same with the variant matcher on each year's texts.
+// hands them to the report), then times two passes over it, three times each
+// in turn, and gives the fastest of each: reading the rows and counting each
+// year's distinct texts (what the report does without matching), and the same
+// with the variant matcher on each year's texts.
 // The file (about 2.7 GB for 10 million rows) is removed afterwards.
 //
 // With --tables: reads DIR/cr.dbf of each run folder and prints, per export,
@@ -292,40 +293,63 @@ void RunTable(std::uint64_t references) {
       }
     }
   }
-  std::printf("| pass | cr rows | cited years | works | seconds |\n|---|---:|---:|---:|---:|\n");
-  for (bool match : {false, true}) {
-    auto start = std::chrono::steady_clock::now();
-    auto table = refyears::Table::Open(path);
-    if (!table) Die("cr.dbf: cannot be opened");
-    int cr = table->FieldIndex("cr"), rpy = table->FieldIndex("rpy");
+  // The passes alternate, three times each; the table gives the fastest of
+  // each, so that a busy machine or disk weighs on both alike.
+  struct Pass {
+    double seconds = 1e300, matcher = 0;
     std::uint64_t rows = 0, works = 0;
     int years = 0;
-    YearTexts year;
-    int current = -1;
-    auto finish = [&] {
-      if (current < 0) return;
-      ++years;
-      works += match ? Works(MatchYear(year.texts, Mode::kVariants)) : year.texts.size();
-      year = {};
-    };
-    for (table->GoTop(); !table->Eof(); table->Skip(1)) {
-      ++rows;
-      int y = YearOfField(table->Raw(rpy));
-      if (y != current) {
-        finish();
-        current = y;
+  } passes[2];
+  for (int round = 0; round < 3; ++round) {
+    for (bool match : {false, true}) {
+      auto start = std::chrono::steady_clock::now();
+      auto table = refyears::Table::Open(path);
+      if (!table) Die("cr.dbf: cannot be opened");
+      int cr = table->FieldIndex("cr"), rpy = table->FieldIndex("rpy");
+      Pass pass;
+      double matcher = 0;
+      YearTexts year;
+      int current = -1;
+      auto finish = [&] {
+        if (current < 0) return;
+        ++pass.years;
+        if (match) {
+          auto before = std::chrono::steady_clock::now();
+          pass.works += Works(MatchYear(year.texts, Mode::kVariants));
+          matcher += Seconds(before);
+        } else {
+          pass.works += year.texts.size();
+        }
+        year = {};
+      };
+      for (table->GoTop(); !table->Eof(); table->Skip(1)) {
+        ++pass.rows;
+        int y = YearOfField(table->Raw(rpy));
+        if (y != current) {
+          finish();
+          current = y;
+        }
+        std::string_view text = TrimBlanks(table->Raw(cr));
+        auto [it, added] = year.index.try_emplace(std::string(text), year.texts.size());
+        if (added) year.texts.push_back({std::string(text), 0});
+        ++year.texts[it->second].ncr;
       }
-      std::string_view text = TrimBlanks(table->Raw(cr));
-      auto [it, added] = year.index.try_emplace(std::string(text), year.texts.size());
-      if (added) year.texts.push_back({std::string(text), 0});
-      ++year.texts[it->second].ncr;
+      finish();
+      pass.seconds = Seconds(start);
+      pass.matcher = matcher;
+      if (pass.seconds < passes[match].seconds) passes[match] = pass;
     }
-    finish();
-    std::printf("| %s | %llu | %d | %llu | %.2f |\n", match ? "variants" : "no matching",
-                static_cast<unsigned long long>(rows), years,
-                static_cast<unsigned long long>(works), Seconds(start));
-    std::fflush(stdout);
   }
+  std::printf(
+      "| pass | cr rows | cited years | works | seconds | in the matcher |\n"
+      "|---|---:|---:|---:|---:|---:|\n");
+  for (bool match : {false, true}) {
+    const Pass& p = passes[match];
+    std::printf("| %s | %llu | %d | %llu | %.2f | %.2f |\n", match ? "variants" : "no matching",
+                static_cast<unsigned long long>(p.rows), p.years,
+                static_cast<unsigned long long>(p.works), p.seconds, p.matcher);
+  }
+  std::printf("ratio: %.2f\n", passes[1].seconds / passes[0].seconds);
   std::remove(path.c_str());
   std::printf("peak MB: %.0f\n", PeakKilobytes() / 1024.0);
 }

@@ -28,6 +28,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// `*field` := the folded form of `s`, in the field's own buffer.
+void SetFolded(std::string* field, std::string_view s) {
+  field->clear();
+  AppendFolded(s, field);
+}
+
 std::string Fold(std::string_view s) {
   std::string out;
   AppendFolded(s, &out);
@@ -136,7 +142,9 @@ bool IsEtAl(std::string_view p) {
 }
 
 bool IsAnonymous(std::string_view author) {
-  std::string f = Fold(author);
+  if (author.size() > 40) return false;  // longer than any of the names below
+  thread_local std::string f;
+  SetFolded(&f, author);
   return f.empty() || f == "anonymous" || f == "anon" || f == "noauthornameavailable" ||
          f == "noauthorsavailable";
 }
@@ -178,11 +186,11 @@ bool IsStopWord(std::string_view w) {
 
 // The first significant words of a title; text in square brackets (Scopus's
 // "[No title available]") is no title.
-std::vector<std::string> TitleWords(std::string_view title) {
-  std::vector<std::string> words;
+void TitleWords(std::string_view title, std::vector<std::string>* words) {
+  std::size_t kept = 0;
   std::size_t i = 0;
   int bracket = 0;
-  while (i < title.size() && words.size() < kTitleWords) {
+  while (i < title.size() && kept < kTitleWords) {
     char c = title[i];
     if (c == '[') ++bracket;
     if (c == ']' && bracket > 0) --bracket;
@@ -195,12 +203,14 @@ std::vector<std::string> TitleWords(std::string_view title) {
            (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i]))) {
       ++i;
     }
-    std::string word = Fold(title.substr(start, i - start));
+    if (kept == words->size()) words->emplace_back();
+    std::string& word = (*words)[kept];
+    SetFolded(&word, title.substr(start, i - start));
     // One letter alone is an article, an initial or the "s" of a possessive.
     bool letter = word.size() == 1 && !IsDigit(word[0]);
-    if (!word.empty() && !letter && !IsStopWord(word)) words.push_back(std::move(word));
+    if (!word.empty() && !letter && !IsStopWord(word)) ++kept;
   }
-  return words;
+  words->resize(kept);
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -209,30 +219,29 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 // The token a volume or page begins with: letters and digits ("46", "09F513",
 // "R199"); a volume also keeps its hyphens ("272-276").
-std::string LeadingToken(std::string_view s, bool keep_hyphens) {
+void SetToken(std::string* field, std::string_view s, bool keep_hyphens) {
   std::size_t i = 0;
   while (i < s.size() && (IsAsciiAlnum(s[i]) || (keep_hyphens && s[i] == '-'))) ++i;
   std::string_view token = s.substr(0, i);
   while (!token.empty() && token.back() == '-') token.remove_suffix(1);
-  std::string out(token);
-  for (char& c : out) {
+  field->assign(token);
+  for (char& c : *field) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  return out;
 }
 
 // A page piece: "pp. 1460-1463", "p. 392", "art. no. 093902", WoS "P751", "PE128", "ARTN 12".
 bool PageOf(std::string_view q, std::string* page) {
   for (std::string_view marker : {"pp.", "p.", "pp ", "art. no.", "Art. No.", "ARTN "}) {
     if (StartsWith(q, marker)) {
-      *page = LeadingToken(Trim(q.substr(marker.size())), false);
+      SetToken(page, Trim(q.substr(marker.size())), false);
       return true;
     }
   }
   if (q.size() >= 2 && q.size() <= 16 && q[0] == 'P' && q.find(' ') == std::string_view::npos) {
     std::size_t digit = (q[1] >= 'A' && q[1] <= 'Z') ? 2 : 1;
     if (digit < q.size() && IsDigit(q[digit])) {
-      *page = LeadingToken(q.substr(1), false);
+      SetToken(page, q.substr(1), false);
       return true;
     }
   }
@@ -252,7 +261,7 @@ bool VolumeOf(std::string_view q, std::string* volume) {
     }
   }
   if (q.empty() || !IsDigit(q[0])) return false;
-  *volume = LeadingToken(q, true);
+  SetToken(volume, q, true);
   return !volume->empty();
 }
 
@@ -288,17 +297,17 @@ void ParseAfterYear(std::string_view rest, ParsedReference* out) {
   std::size_t j = 0;
   // "(2025) Title, Source, 50, pp. 1-9": the shape the converter writes for
   // the newer Scopus layouts, when no title stood before the year.
-  std::string scratch;
+  thread_local std::string scratch;
   if (out->title_words.empty() && pieces.size() >= 2 && !pieces[1].empty() &&
       LooksLikeTitle(pieces[0]) && !PageOf(pieces[1], &scratch) && !VolumeOf(pieces[1], &scratch)) {
-    out->title_words = TitleWords(pieces[0]);
+    TitleWords(pieces[0], &out->title_words);
     j = 1;
   }
   std::string_view source = pieces[j];
   while (!source.empty() && (source.back() == '.' || source.back() == ';')) {
     source.remove_suffix(1);
   }
-  out->source = Fold(source);
+  SetFolded(&out->source, source);
   for (++j; j < pieces.size(); ++j) {
     std::string_view q = pieces[j];
     if (q.empty()) continue;
@@ -319,8 +328,8 @@ std::size_t ParseAuthors(const std::vector<std::string_view>& pieces, ParsedRefe
   std::string_view surname, initials;
   if (pieces.size() >= 2 &&
       (IsInitials(pieces[1]) || (pieces.size() >= 3 && IsGivenNames(pieces[1])))) {
-    out->surname = Fold(pieces[0]);
-    out->initials = Fold(pieces[1]);
+    SetFolded(&out->surname, pieces[0]);
+    SetFolded(&out->initials, pieces[1]);
     k = 2;
     while (k < pieces.size()) {  // further "Surname, I." pairs, and "et al."
       if (IsEtAl(pieces[k])) {
@@ -333,15 +342,15 @@ std::size_t ParseAuthors(const std::vector<std::string_view>& pieces, ParsedRefe
       }
     }
   } else if (SplitNameAndInitials(pieces[0], &surname, &initials)) {
-    out->surname = Fold(surname);
-    out->initials = Fold(initials);
+    SetFolded(&out->surname, surname);
+    SetFolded(&out->initials, initials);
     k = 1;
     while (k + 1 < pieces.size() &&
            (IsEtAl(pieces[k]) || SplitNameAndInitials(pieces[k], &surname, &initials))) {
       ++k;
     }
   } else {
-    out->surname = Fold(pieces[0]);
+    SetFolded(&out->surname, pieces[0]);
     out->corporate = true;
     k = 1;
   }
@@ -351,7 +360,10 @@ std::size_t ParseAuthors(const std::vector<std::string_view>& pieces, ParsedRefe
 
 }  // namespace
 
-std::string FindDoi(std::string_view text) {
+namespace {
+
+void FindDoiInto(std::string_view text, std::string* out) {
+  out->clear();
   for (std::size_t i = text.find("10."); i != std::string_view::npos; i = text.find("10.", i + 1)) {
     if (i > 0 && (IsAsciiAlnum(text[i - 1]) || text[i - 1] == '.' || text[i - 1] == '-')) {
       continue;
@@ -368,7 +380,7 @@ std::string FindDoi(std::string_view text) {
       ++end;
     }
     std::string_view doi = text.substr(i, end - i);
-    if (end == text.size() && text.size() >= kMaybeCut) return "";
+    if (end == text.size() && text.size() >= kMaybeCut) return;
     int open = 0;
     for (char c : doi) open += c == '(' ? 1 : c == ')' ? -1 : 0;
     while (!doi.empty() && (doi.back() == '.' || (doi.back() == ')' && open < 0))) {
@@ -376,19 +388,34 @@ std::string FindDoi(std::string_view text) {
       doi.remove_suffix(1);
     }
     if (doi.size() <= j + 1 - i) continue;  // nothing after the "/"
-    std::string out(doi);
-    for (char& c : out) {
+    out->assign(doi);
+    for (char& c : *out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    return out;
+    return;
   }
-  return "";
 }
 
-ParsedReference ParseReference(std::string_view text) {
-  ParsedReference out;
+}  // namespace
+
+std::string FindDoi(std::string_view text) {
+  std::string doi;
+  FindDoiInto(text, &doi);
+  return doi;
+}
+
+void ParseReferenceInto(std::string_view text, ParsedReference* reference) {
+  ParsedReference& out = *reference;
+  out.surname.clear();
+  out.initials.clear();
+  out.anonymous = out.corporate = false;
+  out.year = 0;
+  out.title_words.clear();
+  out.source.clear();
+  out.volume.clear();
+  out.first_page.clear();
   std::string_view t = Trim(text);
-  out.doi = FindDoi(t);
+  FindDoiInto(t, &out.doi);
   while (!t.empty() && (t.back() == ';' || IsSpace(t.back()))) t.remove_suffix(1);
 
   // Web of Science: the year is the piece after the author ("Marx W, 2014, ..."),
@@ -416,7 +443,7 @@ ParsedReference ParseReference(std::string_view text) {
     std::size_t after = static_cast<std::size_t>(bare_piece.data() + bare_piece.size() - t.data());
     std::size_t comma = t.find(',', after);
     if (comma != std::string_view::npos) ParseAfterYear(t.substr(comma + 1), &out);
-    return out;
+    return;
   }
 
   std::size_t open = 0, close = 0;
@@ -428,9 +455,14 @@ ParsedReference ParseReference(std::string_view text) {
   std::size_t k = ParseAuthors(pieces, &out);
   if (k < pieces.size()) {
     std::size_t from = static_cast<std::size_t>(pieces[k].data() - t.data());
-    out.title_words = TitleWords(front.substr(from));
+    TitleWords(front.substr(from), &out.title_words);
   }
   if (out.year) ParseAfterYear(Trim(t.substr(close)), &out);
+}
+
+ParsedReference ParseReference(std::string_view text) {
+  ParsedReference out;
+  ParseReferenceInto(text, &out);
   return out;
 }
 

@@ -30,6 +30,9 @@ struct ParsedReference {
 };
 
 ParsedReference ParseReference(std::string_view text);
+// The same into `*reference`, whose buffers are reused: no allocation per
+// text once they have grown.
+void ParseReferenceInto(std::string_view text, ParsedReference* reference);
 
 // The DOI in `text`, lower case, or "" when there is none or when it runs to
 // the end of a text long enough to have been cut (so may be incomplete).

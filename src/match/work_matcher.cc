@@ -14,9 +14,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "match/fold.h"
 #include "match/reference_parser.h"
@@ -74,9 +76,36 @@ void JoinByKey(const std::vector<std::string_view>& keys, const char* rule, bool
   }
 }
 
-// The parts of each text the variant rules compare, keyed as strings.
+// One key per text, kept end to end in one buffer: a year costs a few
+// allocations per rule, not one per text.
+class KeyColumn {
+ public:
+  explicit KeyColumn(std::size_t n = 0) : spans_(n, {0, 0}) {}
+  std::string& Open(std::size_t i) {  // the buffer to append text i's key to
+    current_ = i;
+    start_ = bytes_.size();
+    return bytes_;
+  }
+  void Close() {
+    spans_[current_] = {static_cast<std::uint32_t>(start_),
+                        static_cast<std::uint32_t>(bytes_.size() - start_)};
+  }
+  std::vector<std::string_view> Views() const {
+    std::vector<std::string_view> views;
+    views.reserve(spans_.size());
+    for (auto [at, size] : spans_) views.emplace_back(bytes_.data() + at, size);
+    return views;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;
+  std::size_t current_ = 0, start_ = 0;
+};
+
+// The parts of each text the variant rules compare.
 struct VariantKeys {
-  std::vector<std::string> doi, volume_page, title;
+  KeyColumn doi, volume_page, title;
   std::vector<std::int32_t> volume, page;  // interned, WorkJoiner::kNone when absent
 };
 
@@ -86,36 +115,38 @@ std::int32_t Intern(const std::string& value, std::unordered_map<std::string, st
 }
 
 VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
-  VariantKeys keys;
   const std::size_t n = texts.size();
-  keys.doi.resize(n);
-  keys.volume_page.resize(n);
-  keys.title.resize(n);
-  keys.volume.resize(n);
-  keys.page.resize(n);
+  VariantKeys keys{KeyColumn(n), KeyColumn(n), KeyColumn(n), std::vector<std::int32_t>(n),
+                   std::vector<std::int32_t>(n)};
   std::unordered_map<std::string, std::int32_t> volumes, pages;
+  thread_local ParsedReference p;
+  char year[16];
   for (std::size_t i = 0; i < n; ++i) {
-    ParsedReference p = ParseReference(texts[i].text);
-    keys.doi[i] = std::move(p.doi);
+    ParseReferenceInto(texts[i].text, &p);
+    if (!p.doi.empty()) {
+      keys.doi.Open(i) += p.doi;
+      keys.doi.Close();
+    }
     keys.volume[i] = Intern(p.volume, &volumes);
     keys.page[i] = Intern(p.first_page, &pages);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
-    std::string author_year = p.surname + kSeparator + std::to_string(p.year) + kSeparator;
+    const int year_size =
+        std::snprintf(year, sizeof year, "%c%d%c", kSeparator, p.year, kSeparator);
     if (!p.volume.empty() && !p.first_page.empty()) {
-      keys.volume_page[i] = author_year + p.volume + kSeparator + p.first_page;
+      std::string& key = keys.volume_page.Open(i);
+      key.append(p.surname).append(year, year_size).append(p.volume);
+      key.append(1, kSeparator).append(p.first_page);
+      keys.volume_page.Close();
     }
     if (p.title_words.size() >= kMinTitleWords) {
-      std::string& title = keys.title[i];
-      title = author_year;
-      for (const std::string& w : p.title_words) title += w + ' ';
+      std::string& key = keys.title.Open(i);
+      key.append(p.surname).append(year, year_size);
+      for (const std::string& w : p.title_words) key.append(w).append(1, ' ');
+      keys.title.Close();
     }
   }
   return keys;
-}
-
-std::vector<std::string_view> Views(const std::vector<std::string>& keys) {
-  return std::vector<std::string_view>(keys.begin(), keys.end());
 }
 
 // The user's decisions, by the indexes of the texts they name.
@@ -160,22 +191,23 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
   WorkJoiner joiner(std::move(keys.volume), std::move(keys.page));
   if (!decisions.empty()) ApplyDecisions(texts, decisions, &joiner);
 
-  std::vector<std::string> folded;
-  std::vector<std::string_view> text_keys(n);
+  KeyColumn folded(mode == Mode::kNone ? 0 : n);
+  std::vector<std::string_view> text_keys;
   if (mode == Mode::kNone) {
-    for (std::size_t i = 0; i < n; ++i) text_keys[i] = texts[i].text;
+    text_keys.reserve(n);
+    for (const ReferenceText& t : texts) text_keys.emplace_back(t.text);
   } else {
-    folded.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      AppendFolded(texts[i].text, &folded[i]);
-      text_keys[i] = folded[i];
+      AppendFolded(texts[i].text, &folded.Open(i));
+      folded.Close();
     }
+    text_keys = folded.Views();
   }
   JoinByKey(text_keys, "text", false, &joiner);
   if (mode == Mode::kVariants) {
-    JoinByKey(Views(keys.doi), "doi", true, &joiner);
-    JoinByKey(Views(keys.volume_page), "volume-page", true, &joiner);
-    JoinByKey(Views(keys.title), "title", true, &joiner);
+    JoinByKey(keys.doi.Views(), "doi", true, &joiner);
+    JoinByKey(keys.volume_page.Views(), "volume-page", true, &joiner);
+    JoinByKey(keys.title.Views(), "title", true, &joiner);
   }
   return joiner.Memberships();
 }
