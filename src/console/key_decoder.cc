@@ -143,6 +143,55 @@ Decoded DecodeSequence(std::string_view bytes, bool complete) {
 
 }  // namespace
 
+const std::vector<const char*>& TerminalKeySequences() {
+  static const std::vector<const char*> sequences = {
+    "\033[1;5D",
+    "\033[1;5C",
+    "\033O5D",
+    "\033O5C",
+    "\033Od",
+    "\033Oc",
+    "\033[1;5H",
+    "\033O5H",
+    "\033[1;5~",
+    "\033[7;5~",
+    "\033[7^",
+    "\033[1;5F",
+    "\033O5F",
+    "\033[4;5~",
+    "\033[8;5~",
+    "\033[8^",
+    "\033\177",
+    "\033\b",
+    "\033[27;5;127~",
+    "\033[27;5;8~",
+    "\033[127;5u",
+    "\033[8;5u",
+    "\033[A",
+    "\033OA",
+    "\033[B",
+    "\033OB",
+    "\033[C",
+    "\033OC",
+    "\033[D",
+    "\033OD",
+    "\033[H",
+    "\033OH",
+    "\033[1~",
+    "\033[7~",
+    "\033[F",
+    "\033OF",
+    "\033[4~",
+    "\033[8~",
+    "\033[2~",
+    "\033[3~",
+    "\033[5~",
+    "\033[6~",
+    "\033[Z",
+  };
+  return sequences;
+}
+
 Decoded DecodeKey(std::string_view bytes, bool complete) {
   unsigned char b = bytes[0];
   switch (b) {

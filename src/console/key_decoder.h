@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 
@@ -45,6 +46,11 @@ struct Decoded {
 // prefix of a longer sequence gives need_more; with `complete` true (no more
 // bytes come, or not in time) it always gives a key.
 Decoded DecodeKey(std::string_view bytes, bool complete);
+
+// The escape sequences the usual terminals send for the keys the console
+// uses, for a screen library that must be taught them; DecodeKey reads the
+// key of each (the whole sequence, never Key::kNone).
+const std::vector<const char*>& TerminalKeySequences();
 
 // Where the bytes come from.
 class ByteSource {

@@ -108,58 +108,10 @@ class Curses {
   }
 
   // The escape sequences of the usual terminals for the keys the form uses,
-  // bound to codes of our own, so that they are known whatever the terminal
-  // description lists; the terminal description's own strings for the Ctrl
-  // forms come on top.
+  // bound to codes of our own for the keys the key decoder reads in them, so
+  // that they are known whatever the terminal description lists; the terminal
+  // description's own strings for the Ctrl forms come on top.
   static void DefineKeys() {
-    static const struct {
-      const char* sequence;
-      Key key;
-    } kSequences[] = {
-        {"\033[1;5D", Key::kCtrlLeft},
-        {"\033[1;5C", Key::kCtrlRight},
-        {"\033O5D", Key::kCtrlLeft},
-        {"\033O5C", Key::kCtrlRight},
-        {"\033Od", Key::kCtrlLeft},
-        {"\033Oc", Key::kCtrlRight},
-        {"\033[1;5H", Key::kCtrlHome},
-        {"\033O5H", Key::kCtrlHome},
-        {"\033[1;5~", Key::kCtrlHome},
-        {"\033[7;5~", Key::kCtrlHome},
-        {"\033[7^", Key::kCtrlHome},
-        {"\033[1;5F", Key::kCtrlW},
-        {"\033O5F", Key::kCtrlW},
-        {"\033[4;5~", Key::kCtrlW},
-        {"\033[8;5~", Key::kCtrlW},
-        {"\033[8^", Key::kCtrlW},
-        {"\033\177", Key::kCtrlBackspace},
-        {"\033\b", Key::kCtrlBackspace},
-        {"\033[27;5;127~", Key::kCtrlBackspace},
-        {"\033[27;5;8~", Key::kCtrlBackspace},
-        {"\033[127;5u", Key::kCtrlBackspace},
-        {"\033[8;5u", Key::kCtrlBackspace},
-        {"\033[A", Key::kUp},
-        {"\033OA", Key::kUp},
-        {"\033[B", Key::kDown},
-        {"\033OB", Key::kDown},
-        {"\033[C", Key::kRight},
-        {"\033OC", Key::kRight},
-        {"\033[D", Key::kLeft},
-        {"\033OD", Key::kLeft},
-        {"\033[H", Key::kHome},
-        {"\033OH", Key::kHome},
-        {"\033[1~", Key::kHome},
-        {"\033[7~", Key::kHome},
-        {"\033[F", Key::kEnd},
-        {"\033OF", Key::kEnd},
-        {"\033[4~", Key::kEnd},
-        {"\033[8~", Key::kEnd},
-        {"\033[2~", Key::kIns},
-        {"\033[3~", Key::kDel},
-        {"\033[5~", Key::kPgUp},
-        {"\033[6~", Key::kPgDn},
-        {"\033[Z", Key::kShiftTab},
-    };
     static const struct {
       const char* capability;
       Key key;
@@ -173,7 +125,9 @@ class Curses {
       define_key(sequence, 0);  // drops the terminal description's binding
       define_key(sequence, ScreenCodeFor(key));
     };
-    for (const auto& s : kSequences) bind(s.sequence, s.key);
+    for (const char* sequence : TerminalKeySequences()) {
+      bind(sequence, DecodeKey(sequence, /*complete=*/true).key.key);
+    }
     for (const auto& c : kCapabilities) {
       const char* value = tigetstr(c.capability);
       if (value != nullptr && value != reinterpret_cast<char*>(-1) && value[0] == '\033') {

@@ -255,74 +255,7 @@ void Table::WriteEnd() {
 }
 
 // ---------------------------------------------------------------------------
-// The window of records
-
-void Table::Flush() const {
-  if (dirty_last_ <= dirty_first_) return;
-  const uint64_t offset = static_cast<uint64_t>(header_length_) +
-                          static_cast<uint64_t>(window_first_ - 1 + dirty_first_) * record_length_;
-  const size_t bytes = static_cast<size_t>(dirty_last_ - dirty_first_) * record_length_;
-  file_->WriteAt(offset, window_.data() + static_cast<size_t>(dirty_first_) * record_length_,
-                 bytes);
-  dirty_first_ = dirty_last_ = 0;
-}
-
-char* Table::Row(uint32_t recno) const {
-  if (recno < window_first_ || recno >= window_first_ + window_count_) {
-    Flush();
-    window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
-    window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
-    const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
-    const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +
-                                         static_cast<uint64_t>(window_first_ - 1) * record_length_,
-                                     window_.data(), bytes);
-    // Records missing from a damaged file read as blank rows.
-    if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
-  }
-  return window_.data() + static_cast<size_t>(recno - window_first_) * record_length_;
-}
-
-const char* Table::CurrentRow() const {
-  if (Eof()) return blank_row_.data();
-  return Row(recno_);
-}
-
-char* Table::WritableRow() {
-  if (Eof()) return nullptr;
-  char* row = Row(recno_);
-  const uint32_t at = recno_ - window_first_;
-  if (dirty_last_ <= dirty_first_) {
-    dirty_first_ = at;
-    dirty_last_ = at + 1;
-  } else {
-    dirty_first_ = std::min(dirty_first_, at);
-    dirty_last_ = std::max(dirty_last_, at + 1);
-  }
-  changed_ = true;
-  return row;
-}
-
-// ---------------------------------------------------------------------------
 // Moves
-
-void Table::LeaveRow() {
-  if (pending_ == 0) return;
-  const uint32_t recno = pending_;
-  pending_ = 0;
-  if (index_ && !index_->Insert(KeyOf(recno), recno)) {
-    const int code = errno;
-    RaiseError(WriteError(index_->path(), subcode::kWrite, code));
-  }
-}
-
-std::string Table::KeyOf(uint32_t recno) {
-  const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
-  std::string_view raw(Row(recno) + offsets_[static_cast<size_t>(index_field_)],
-                       static_cast<size_t>(f.width));
-  Number value = ParseNumeric(raw, f.decimals);
-  if (index_negated_) value = -value;
-  return EncodeNumericKey(value, index_key_size_, f.decimals);
-}
 
 void Table::GoTop() {
   LeaveRow();
@@ -529,77 +462,7 @@ void Table::PutNumber(int field, Number value) {
 }
 
 // ---------------------------------------------------------------------------
-// Indexes and transfers
-
-void Table::CreateIndex(const std::string& index_path, const std::string& expression) {
-  CallLevel level("DBCREATEINDEX", 0);
-  LeaveRow();
-  if (index_) {
-    index_->Close();
-    index_.reset();
-  }
-  std::string_view name = expression;
-  const bool negated = !name.empty() && name.front() == '-';
-  if (negated) name.remove_prefix(1);
-  const int field = FieldIndex(name);
-  if (field < 0 || fields_[static_cast<size_t>(field)].type != FieldType::kNumeric) {
-    RaiseError(InvalidKey(index_path));
-    return;
-  }
-  index_expression_ = expression;
-  index_field_ = field;
-  index_negated_ = negated;
-  const FieldDef& f = fields_[static_cast<size_t>(field)];
-  // A negated field is as wide as a whole number's text, 10.
-  const int integer_width = negated ? 10 : f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
-  index_key_size_ = integer_width + (f.decimals > 0 ? f.decimals + 1 : 0);
-  BuildIndex(index_path);
-  GoTop();
-}
-
-void Table::BuildIndex(const std::string& index_path) {
-  Flush();
-  index_.reset();
-  const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
-  // Keys as scaled whole numbers, sorted with their record numbers, so that
-  // equal keys keep their record order. Keys and numbers pack into one word.
-  std::vector<uint64_t> entries;
-  entries.reserve(count_);
-  int64_t scale = 1;
-  for (int i = 0; i < f.decimals; ++i) scale *= 10;
-  for (uint32_t r = 1; r <= count_; ++r) {
-    std::string_view raw(Row(r) + offsets_[static_cast<size_t>(index_field_)],
-                         static_cast<size_t>(f.width));
-    Number value = ParseNumeric(raw, f.decimals);
-    int64_t scaled =
-        value.is_whole()
-            ? value.whole() * scale
-            : static_cast<int64_t>(value.value() * scale + (value.value() < 0 ? -0.5 : 0.5));
-    if (index_negated_) scaled = -scaled;
-    scaled = std::clamp<int64_t>(scaled, -(int64_t{1} << 31), (int64_t{1} << 31) - 1);
-    entries.push_back((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
-  }
-  std::sort(entries.begin(), entries.end());
-
-  for (;;) {
-    NtxIndex::Builder builder;
-    if (!builder.Start(index_path, index_expression_, index_key_size_, f.decimals)) {
-      if (RaiseError(CreateError(index_path, subcode::kIndexCreate, errno, true)) == Choice::kRetry)
-        continue;
-      return;  // Default: the table goes on without an index
-    }
-    for (uint64_t e : entries) {
-      const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
-      const Number value =
-          f.decimals == 0 ? Number(scaled) : Number::Fraction(static_cast<double>(scaled) / scale);
-      builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
-                  static_cast<uint32_t>(e & 0xFFFFFFFFu));
-    }
-    index_ = builder.Finish();
-    if (index_) return;
-    if (RaiseError(WriteError(index_path, subcode::kWrite, errno)) != Choice::kRetry) return;
-  }
-}
+// Transfers
 
 void Table::CopyTo(const std::string& path) {
   CallLevel level("DBCOPY", 0);

@@ -15,6 +15,7 @@
 #include "analysis/analysis_tables.h"
 #include "base/error.h"
 #include "storage/workareas.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears::testing {
@@ -178,15 +179,12 @@ TEST_F(YearCountsTest, DefinesTheEmptyMedianTable) {
 TEST_F(YearCountsTest, CountsSurviveAPassedOverIndexFailure) {
   MakeCr({2003, 1998, 0, 2003, 1998, 2001});
   ASSERT_EQ(::mkdir("rpy.ntx", 0755), 0);
-  std::vector<std::string> failures;
-  const ErrorHandler previous = SetErrorHandler([&](const Error& error) {
-    failures.push_back(error.Message());
-    return Choice::kDefault;
-  });
-  CountYears();
-  SetErrorHandler(previous);
-
-  EXPECT_EQ(failures, (std::vector<std::string>{"Error DBFNTX/1006  Create error: rpy.ntx"}));
+  {
+    testing::ErrorRecorder recorder(Choice::kDefault);
+    CountYears();
+    ASSERT_EQ(recorder.errors.size(), 1u);
+    EXPECT_EQ(recorder.errors[0].Message(), "Error DBFNTX/1006  Create error: rpy.ntx");
+  }
   const DbfFile rpys = ReadDbf(dir_.File("rpys.dbf"));
   ASSERT_EQ(rpys.rows.size(), 104u);
   const std::vector<int64_t> counts = rpys.Numbers("RPYS");

@@ -165,6 +165,70 @@ TEST(DecodeKey, EveryByteOnItsOwn) {
   }
 }
 
+// The sequences the screen library is taught are bound to the keys the
+// decoder reads in them: each one whole, to the key terminals mean by it.
+TEST(TerminalKeySequences, EachDecodesWholeToItsKey) {
+  const struct {
+    const char* sequence;
+    Key key;
+  } expected[] = {
+    {"\033[1;5D", Key::kCtrlLeft},
+    {"\033[1;5C", Key::kCtrlRight},
+    {"\033O5D", Key::kCtrlLeft},
+    {"\033O5C", Key::kCtrlRight},
+    {"\033Od", Key::kCtrlLeft},
+    {"\033Oc", Key::kCtrlRight},
+    {"\033[1;5H", Key::kCtrlHome},
+    {"\033O5H", Key::kCtrlHome},
+    {"\033[1;5~", Key::kCtrlHome},
+    {"\033[7;5~", Key::kCtrlHome},
+    {"\033[7^", Key::kCtrlHome},
+    {"\033[1;5F", Key::kCtrlW},
+    {"\033O5F", Key::kCtrlW},
+    {"\033[4;5~", Key::kCtrlW},
+    {"\033[8;5~", Key::kCtrlW},
+    {"\033[8^", Key::kCtrlW},
+    {"\033\177", Key::kCtrlBackspace},
+    {"\033\b", Key::kCtrlBackspace},
+    {"\033[27;5;127~", Key::kCtrlBackspace},
+    {"\033[27;5;8~", Key::kCtrlBackspace},
+    {"\033[127;5u", Key::kCtrlBackspace},
+    {"\033[8;5u", Key::kCtrlBackspace},
+    {"\033[A", Key::kUp},
+    {"\033OA", Key::kUp},
+    {"\033[B", Key::kDown},
+    {"\033OB", Key::kDown},
+    {"\033[C", Key::kRight},
+    {"\033OC", Key::kRight},
+    {"\033[D", Key::kLeft},
+    {"\033OD", Key::kLeft},
+    {"\033[H", Key::kHome},
+    {"\033OH", Key::kHome},
+    {"\033[1~", Key::kHome},
+    {"\033[7~", Key::kHome},
+    {"\033[F", Key::kEnd},
+    {"\033OF", Key::kEnd},
+    {"\033[4~", Key::kEnd},
+    {"\033[8~", Key::kEnd},
+    {"\033[2~", Key::kIns},
+    {"\033[3~", Key::kDel},
+    {"\033[5~", Key::kPgUp},
+    {"\033[6~", Key::kPgDn},
+    {"\033[Z", Key::kShiftTab},
+  };
+  const std::vector<const char*>& sequences = TerminalKeySequences();
+  ASSERT_EQ(sequences.size(), std::size(expected));
+  for (size_t i = 0; i < sequences.size(); ++i) {
+    const std::string sequence = sequences[i];
+    SCOPED_TRACE(testing::Printable(sequence));
+    EXPECT_EQ(sequence, expected[i].sequence);
+    const Decoded d = DecodeKey(sequence, /*complete=*/true);
+    EXPECT_FALSE(d.need_more);
+    EXPECT_EQ(d.used, sequence.size());
+    EXPECT_EQ(KeyName(d.key.key), std::string(KeyName(expected[i].key)));
+  }
+}
+
 // The screen library's codes: its function keys, the codes bound to further
 // sequences, and bytes.
 TEST(KeyFromScreenCode, MapsTheLibraryCodes) {

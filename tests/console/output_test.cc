@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -28,7 +29,7 @@ class AlternateFileTest : public ::testing::Test {
   AlternateFileTest() { SetConsole(false); }
   ~AlternateFileTest() override {
     SetAlternate(false);
-    SetErrorHandler(std::move(previous_));
+    recorder_.Answer(Choice::kQuit);
     try {
       SetAlternateFile("");
     } catch (const QuitRun&) {
@@ -37,17 +38,11 @@ class AlternateFileTest : public ::testing::Test {
   }
 
   // Records each error and answers with the next of `answers` (Quit after them).
-  void Answer(std::vector<Choice> answers) {
-    previous_ = SetErrorHandler([this, answers](const Error& e) {
-      errors_.push_back(e);
-      size_t i = errors_.size() - 1;
-      return i < answers.size() ? answers[i] : Choice::kQuit;
-    });
-  }
+  void Answer(std::vector<Choice> answers) { recorder_.AnswerInTurn(std::move(answers)); }
 
   ScratchDir dir_;
-  std::vector<Error> errors_;
-  ErrorHandler previous_;
+  testing::ErrorRecorder recorder_;
+  std::vector<Error>& errors_ = recorder_.errors;
 };
 
 TEST_F(AlternateFileTest, HoldsTheLinesWrittenWhileAlternateOutputIsOnAndTheMark) {
@@ -119,8 +114,7 @@ TEST_F(AlternateFileTest, ACreateErrorOffersQuitRetryAndDefault) {
 
 TEST_F(AlternateFileTest, RetryCreatesTheFileOnceTheCauseIsGone) {
   mkdir("temp.txt", 0755);
-  previous_ = SetErrorHandler([this](const Error& e) {
-    errors_.push_back(e);
+  recorder_.Answer([](const Error&) {
     rmdir("temp.txt");
     return Choice::kRetry;
   });

@@ -16,6 +16,7 @@
 #include "run/alternate_lines.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -139,12 +140,11 @@ TEST_F(AbstractExport, ReportsACreateError) {
   ScratchDir dir;
   WriteFile("temp.txt", "\r\nn1       | Text\x1A");
   ASSERT_EQ(mkdir("abstract.txt", 0700), 0);
-  std::vector<Error> errors;
-  SetErrorHandler([&](const Error& error) {
-    errors.push_back(error);
+  testing::ErrorRecorder recorder([](const Error&) {
     rmdir("abstract.txt");
     return Choice::kRetry;
   });
+  const std::vector<Error>& errors = recorder.errors;
   WriteAbstractFile();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].Message(), "Error BASE/2013  Create error: abstract.txt");
@@ -155,7 +155,7 @@ TEST_F(AbstractExport, ReportsACreateError) {
 
   ASSERT_EQ(unlink("abstract.txt"), 0);
   ASSERT_EQ(mkdir("abstract.txt", 0700), 0);
-  SetErrorHandler([](const Error&) { return Choice::kQuit; });
+  recorder.Answer(Choice::kQuit);
   EXPECT_THROW(WriteAbstractFile(), QuitRun);
 }
 
@@ -174,12 +174,11 @@ TEST_F(AbstractExport, ReportsAWriteError) {
   limit.rlim_cur = 700;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 
-  std::vector<Error> errors;
-  SetErrorHandler([&](const Error& error) {
-    errors.push_back(error);
+  testing::ErrorRecorder recorder([&](const Error&) {
     setrlimit(RLIMIT_FSIZE, &saved);
     return Choice::kRetry;
   });
+  const std::vector<Error>& errors = recorder.errors;
   WriteAbstractFile();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);

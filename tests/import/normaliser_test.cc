@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -249,14 +250,11 @@ TEST(NormaliseExport, NoLineIsLongerThanAStagingRecordHolds) {
 TEST(NormaliseExport, AMissingExportGivesAnEmptyFileInPlaceOfAStaleOne) {
   ScratchDir dir;
   WriteFile("scopus.txt", "TY  - STALE" + CRLF);
-  std::vector<Error> raised;
-  ErrorHandler previous = SetErrorHandler([&](const Error& e) {
-    raised.push_back(e);
-    return Choice::kQuit;
-  });
-  NormaliseExport();
-  SetErrorHandler(previous);
-  EXPECT_TRUE(raised.empty());
+  {
+    testing::ErrorRecorder recorder;
+    NormaliseExport();
+    EXPECT_TRUE(recorder.errors.empty());
+  }
   ASSERT_TRUE(FileExists("scopus.txt"));
   EXPECT_EQ(ReadFile("scopus.txt"), "");
 }
@@ -266,13 +264,10 @@ TEST(NormaliseExport, AMissingExportGivesAnEmptyFileInPlaceOfAStaleOne) {
 class NormaliseFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetErrorHandler([this](const Error& e) {
-      raised_.push_back(e);
-      if (on_error_ && on_error_(e)) return Choice::kRetry;
-      return Choice::kQuit;
+    recorder_.Answer([this](const Error& e) {
+      return on_error_ && on_error_(e) ? Choice::kRetry : Choice::kQuit;
     });
   }
-  void TearDown() override { SetErrorHandler(previous_); }
 
   // Runs the normaliser and returns the message of the error that ended it,
   // or "" when it ended normally.
@@ -287,9 +282,9 @@ class NormaliseFailure : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::vector<Error> raised_;
+  testing::ErrorRecorder recorder_;
+  std::vector<Error>& raised_ = recorder_.errors;
   std::function<bool(const Error&)> on_error_;  // true: the cause is mended, Retry
-  ErrorHandler previous_;
 };
 
 TEST_F(NormaliseFailure, AnExportThatCannotBeOpenedIsAnOpenError) {

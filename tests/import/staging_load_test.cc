@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -242,27 +243,19 @@ TEST(StagingLoad, FillsPointerAndFieldSideBySide) {
 class StagingLoadFailure : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetErrorHandler([this](const Error& e) {
-      raised_.push_back(e);
-      return answer_(e);
-    });
     ResetWorkAreas();
     DBSELECTAREA(1);
     DefineTable("data", DataLayout(), StructureStart::kRecreate);
   }
-  void TearDown() override {
-    ResetWorkAreas();
-    SetErrorHandler(previous_);
-  }
+  void TearDown() override { ResetWorkAreas(); }
 
   ScratchDir dir_;
-  std::vector<Error> raised_;
-  std::function<Choice(const Error&)> answer_ = [](const Error&) { return Choice::kQuit; };
-  ErrorHandler previous_;
+  testing::ErrorRecorder recorder_;  // Quit unless a test answers otherwise
+  std::vector<Error>& raised_ = recorder_.errors;
 };
 
 TEST_F(StagingLoadFailure, AMissingFileIsAnOpenErrorThatDefaultPassesOver) {
-  answer_ = [](const Error&) { return Choice::kDefault; };
+  recorder_.Answer(Choice::kDefault);
   EXPECT_FALSE(DBSDF("scopus.txt"));
   ASSERT_EQ(raised_.size(), 1u);
   EXPECT_EQ(raised_[0].Message(), "Error DBFNTX/1001  Open error: scopus.txt");
@@ -273,10 +266,10 @@ TEST_F(StagingLoadFailure, AMissingFileIsAnOpenErrorThatDefaultPassesOver) {
 }
 
 TEST_F(StagingLoadFailure, RetryOpensTheFileOnceItIsThere) {
-  answer_ = [](const Error&) {
+  recorder_.Answer([](const Error&) {
     WriteFile("scopus.txt", "TY  - JOUR" + CRLF);
     return Choice::kRetry;
-  };
+  });
   EXPECT_TRUE(DBSDF("scopus.txt"));
   ASSERT_EQ(raised_.size(), 1u);
   EXPECT_EQ(LASTREC(), 1);

@@ -29,6 +29,7 @@
 #include "support/ntx_file_view.h"
 #include "support/support.h"
 #include "support/table_dump.h"
+#include "support/table_reader.h"
 
 namespace refyears {
 namespace {
@@ -70,27 +71,6 @@ bool EndsWith(const std::string& name, const std::string& suffix) {
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-uint32_t LittleEndian(const std::string& bytes, size_t at, size_t width) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < width && at + i < bytes.size(); ++i) {
-    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-  }
-  return value;
-}
-
-// The field descriptors as stored: name, type, width and decimals.
-std::string FieldLines(const std::string& bytes) {
-  std::string out;
-  for (size_t at = 32; at + 32 <= bytes.size() && bytes[at] != '\x0D'; at += 32) {
-    std::string name = bytes.substr(at, 11);
-    name.resize(std::min(name.find('\0'), name.size()));
-    out += "field " + EscapeValue(name) + " " + bytes[at + 11] + " " +
-           std::to_string(static_cast<unsigned char>(bytes[at + 16])) + " " +
-           std::to_string(static_cast<unsigned char>(bytes[at + 17])) + "\n";
-  }
-  return out;
-}
-
 std::string DumpTableFile(const std::string& name, std::string bytes) {
   std::string out;
   // The date of the last update (bytes 1 to 3) is the only byte that changes between runs.
@@ -98,11 +78,14 @@ std::string DumpTableFile(const std::string& name, std::string bytes) {
   out += "bytes " + std::to_string(bytes.size()) + " fnv1a " + Hex64(Fnv1a(bytes)) + "\n";
   const std::string frame = testing::CheckTableFrame(name);
   out += "frame " + (frame.empty() ? std::string("ok") : EscapeValue(frame)) + "\n";
-  out += "version " + std::to_string(static_cast<unsigned char>(bytes[0])) + " rows " +
-         std::to_string(LittleEndian(bytes, 4, 4)) + " header " +
-         std::to_string(LittleEndian(bytes, 8, 2)) + " record " +
-         std::to_string(LittleEndian(bytes, 10, 2)) + "\n";
-  out += FieldLines(bytes);
+  const testing::DbfFile file = testing::ReadDbf(name);
+  out += "version " + std::to_string(file.version) + " rows " + std::to_string(file.count) +
+         " header " + std::to_string(file.header_length) + " record " +
+         std::to_string(file.record_length) + "\n";
+  for (const testing::DbfField& field : file.fields) {
+    out += "field " + EscapeValue(field.name) + " " + field.type + " " +
+           std::to_string(field.length_byte) + " " + std::to_string(field.decimals_byte) + "\n";
+  }
   const testing::TableDump table = testing::DumpTable(name);
   for (const std::string& line : table.lines) out += "row " + line + "\n";
   return out;

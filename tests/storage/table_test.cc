@@ -16,29 +16,15 @@
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/lock_holder.h"
+#include "support/error_recorder.h"
 #include "support/support.h"
 
 namespace refyears {
 namespace {
 
+using testing::ErrorRecorder;
 using testing::ReadFile;
 using testing::ScratchDir;
-
-// Records every error raised and answers with a fixed choice.
-class ErrorRecorder {
- public:
-  explicit ErrorRecorder(Choice answer) {
-    previous_ = SetErrorHandler([this, answer](const Error& e) {
-      errors.push_back(e);
-      return answer;
-    });
-  }
-  ~ErrorRecorder() { SetErrorHandler(previous_); }
-  std::vector<Error> errors;
-
- private:
-  ErrorHandler previous_;
-};
 
 class TableTest : public ::testing::Test {
  protected:

@@ -1,0 +1,56 @@
+// The window of consecutive records a table holds in memory: loaded when a
+// row outside it is reached, its changed records written back in one piece.
+#include <algorithm>
+#include <cstring>
+
+#include "storage/locked_file.h"
+#include "storage/table.h"
+
+namespace refyears {
+
+void Table::Flush() const {
+  if (dirty_last_ <= dirty_first_) return;
+  const uint64_t offset = static_cast<uint64_t>(header_length_) +
+                          static_cast<uint64_t>(window_first_ - 1 + dirty_first_) * record_length_;
+  const size_t bytes = static_cast<size_t>(dirty_last_ - dirty_first_) * record_length_;
+  file_->WriteAt(offset, window_.data() + static_cast<size_t>(dirty_first_) * record_length_,
+                 bytes);
+  dirty_first_ = dirty_last_ = 0;
+}
+
+char* Table::Row(uint32_t recno) const {
+  if (recno < window_first_ || recno >= window_first_ + window_count_) {
+    Flush();
+    window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
+    window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
+    const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
+    const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +
+                                         static_cast<uint64_t>(window_first_ - 1) * record_length_,
+                                     window_.data(), bytes);
+    // Records missing from a damaged file read as blank rows.
+    if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
+  }
+  return window_.data() + static_cast<size_t>(recno - window_first_) * record_length_;
+}
+
+const char* Table::CurrentRow() const {
+  if (Eof()) return blank_row_.data();
+  return Row(recno_);
+}
+
+char* Table::WritableRow() {
+  if (Eof()) return nullptr;
+  char* row = Row(recno_);
+  const uint32_t at = recno_ - window_first_;
+  if (dirty_last_ <= dirty_first_) {
+    dirty_first_ = at;
+    dirty_last_ = at + 1;
+  } else {
+    dirty_first_ = std::min(dirty_first_, at);
+    dirty_last_ = std::max(dirty_last_, at + 1);
+  }
+  changed_ = true;
+  return row;
+}
+
+}  // namespace refyears
