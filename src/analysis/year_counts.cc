@@ -5,11 +5,11 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/number.h"
+#include "base/text.h"
 #include "storage/layouts.h"
 #include "storage/ntx.h"
-#include "base/number.h"
 #include "storage/table.h"
-#include "base/text.h"
 #include "storage/workareas.h"
 
 namespace refyears {

@@ -44,7 +44,8 @@ inline constexpr char kCommands[] = "DBCMD";      // table commands
 inline constexpr char kTerminal[] = "TERM";       // the alternate output file
 inline constexpr char kBaseFiles[] = "BASE";      // the run's own text files
 
-// The subcodes of the error table, by what failed.
+// The subcodes of the messages in the README's table "Errors and exit codes", by
+// what failed.
 namespace subcode {
 inline constexpr int kOpen = 1001;  // a table
 inline constexpr int kMemoOpen = 1002;
@@ -63,9 +64,9 @@ inline constexpr int kFileCreate = 2013;
 inline constexpr int kFileWrite = 2016;
 }  // namespace subcode
 
-// Error numbers as the error table gives them: 2 a missing file, 5 no
-// permission, 32 a file held by another program, and sensible numbers for the
-// rest. `errno_value` is a POSIX errno.
+// Error numbers as the README's table "Errors and exit codes" gives them: 2 a
+// missing file, 5 no permission, 32 a file held by another program, and
+// sensible numbers for the rest. `errno_value` is a POSIX errno.
 int DosError(int errno_value);
 
 // What failed on a file, by name; FileError makes the Error of it, always
@@ -81,7 +82,8 @@ struct FileFailure {
 };
 Error FileError(const FileFailure& failure);
 
-// The failure constructors of the engine, one per row of the error table.
+// The failure constructors of the engine, one per row of the README's table
+// "Errors and exit codes".
 Error CreateError(const std::string& file, int subcode, int errno_value, bool can_default);
 Error OpenError(const std::string& file, int subcode, int errno_value, bool can_default);
 Error ReadError(const std::string& file, int subcode, int errno_value);

@@ -1,6 +1,7 @@
 #include "base/file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,11 @@ Transfer ReadSome(int fd, char* data, size_t n) {
     transfer.done = static_cast<size_t>(got);
   }
   return transfer;
+}
+
+bool WaitReadable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return Restarting([&] { return poll(&p, 1, timeout_ms); }) != 0;
 }
 
 Transfer WriteFull(int fd, const char* data, size_t n) {

@@ -62,6 +62,9 @@ bool LockExclusively(int fd);
 Transfer ReadFull(int fd, char* data, size_t n);
 // One read of at most n bytes (EINTR retried): what a stream reader needs.
 Transfer ReadSome(int fd, char* data, size_t n);
+// Waits up to `timeout_ms` for `fd` to be readable; true also when a read
+// would report an error or a hang-up, false when nothing came in time.
+bool WaitReadable(int fd, int timeout_ms);
 // Writes all n bytes or stops at a failure; a write that moves nothing
 // counts as a full disk (ENOSPC).
 Transfer WriteFull(int fd, const char* data, size_t n);

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string_view>
 
-#include "import/staging_cursor.h"
 #include "base/number.h"
 #include "base/text.h"
+#include "import/staging_cursor.h"
 
 namespace refyears {
 

@@ -8,13 +8,13 @@
 #include "analysis/median_deviation.h"
 #include "analysis/percentile_ranks.h"
 #include "analysis/year_counts.h"
-#include "run/year_range_dialogue.h"
+#include "base/error.h"
 #include "console/error_box.h"
 #include "console/output.h"
 #include "console/terminal.h"
-#include "run/scopus.h"
 #include "run/reset.h"
-#include "base/error.h"
+#include "run/scopus.h"
+#include "run/year_range_dialogue.h"
 #include "storage/workareas.h"
 
 namespace refyears {

@@ -1,5 +1,6 @@
 #include "run/scopus.h"
 
+#include "base/error.h"
 #include "console/output.h"
 #include "import/abstract_export.h"
 #include "import/import_tables.h"
@@ -7,7 +8,6 @@
 #include "import/record_parser.h"
 #include "run/alternate_lines.h"
 #include "run/reset.h"
-#include "base/error.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 

@@ -1,7 +1,8 @@
 // The schema of the run: the layout of every table it creates, field by
 // field, as the table definitions write them into the structure file (type
 // letters in lower case, no width for the memo field, decimals only for
-// `quantile`), and the work area each stage keeps its tables in.
+// `quantile`), and the work area each stage keeps its tables in. The README's
+// table "The files a run leaves" says what each table holds.
 #pragma once
 
 #include <string_view>

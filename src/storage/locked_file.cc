@@ -12,26 +12,34 @@ std::unique_ptr<LockedFile> LockedFile::Open(const std::string& path, bool creat
   return std::unique_ptr<LockedFile>(new LockedFile(path, std::move(fd)));
 }
 
-size_t LockedFile::ReadAt(uint64_t offset, char* data, size_t n) {
+namespace {
+
+// Moves n bytes by `step(done)`, which transfers from byte `done` on, and asks
+// to retry at each failure; returns the bytes moved.
+template <typename Step, typename Failure>
+size_t MoveAll(size_t n, Step step, Failure failure) {
   size_t done = 0;
   RetryWhileAsked(
       [&] {
-        const Transfer read = ReadFullAt(fd_.get(), offset + done, data + done, n - done);
-        done += read.done;
-        return read.error;
+        const Transfer moved = step(done);
+        done += moved.done;
+        return done < n ? moved.error : 0;
       },
-      [&](int code) { return ReadError(path_, subcode::kRead, code); });
+      failure);
   return done;
 }
 
+}  // namespace
+
+size_t LockedFile::ReadAt(uint64_t offset, char* data, size_t n) {
+  return MoveAll(
+      n, [&](size_t done) { return ReadFullAt(fd_.get(), offset + done, data + done, n - done); },
+      [&](int code) { return ReadError(path_, subcode::kRead, code); });
+}
+
 void LockedFile::WriteAt(uint64_t offset, const char* data, size_t n) {
-  size_t done = 0;
-  RetryWhileAsked(
-      [&] {
-        const Transfer written = WriteFullAt(fd_.get(), offset + done, data + done, n - done);
-        done += written.done;
-        return written.error;
-      },
+  MoveAll(
+      n, [&](size_t done) { return WriteFullAt(fd_.get(), offset + done, data + done, n - done); },
       [&](int code) { return WriteError(path_, subcode::kWrite, code); });
 }
 

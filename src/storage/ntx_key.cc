@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/numeric_format.h"
 #include "storage/ntx.h"
 #include "storage/ntx_page.h"
-#include "base/numeric_format.h"
 
 namespace refyears {
 namespace {

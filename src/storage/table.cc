@@ -70,6 +70,22 @@ std::unique_ptr<LockedFile> OpenWithRetry(const std::string& path, bool create, 
   return file;
 }
 
+// Creates or opens the memo file with the engine's Retry dialogue around it
+// (no Default: a table without its memo file is not opened).
+std::unique_ptr<MemoFile> MemoWithRetry(const std::string& memo_path, bool create) {
+  std::unique_ptr<MemoFile> memo;
+  RetryWhileAsked(
+      [&] {
+        memo = create ? MemoFile::Create(memo_path) : MemoFile::Open(memo_path);
+        return memo ? 0 : errno;
+      },
+      [&](int code) {
+        return create ? CreateError(memo_path, subcode::kMemoCreate, code, false)
+                      : OpenError(memo_path, subcode::kMemoOpen, code, false);
+      });
+  return memo;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -108,14 +124,8 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   file->Truncate(0);
   auto table = Make(path, std::move(fields), std::move(file));
   if (HasMemo(table->fields_)) {
-    const std::string memo_path = MemoPath(path);
-    const bool created = RetryWhileAsked(
-        [&] {
-          table->memo_ = MemoFile::Create(memo_path);
-          return table->memo_ ? 0 : errno;
-        },
-        [&](int code) { return CreateError(memo_path, subcode::kMemoCreate, code, false); });
-    if (!created) return nullptr;
+    table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/true);
+    if (!table->memo_) return nullptr;
   }
   table->WriteEnd();
   table->changed_ = false;
@@ -168,14 +178,8 @@ std::unique_ptr<Table> Table::Open(const std::string& path) {
                             : 0;
   table->count_ = static_cast<uint32_t>(std::min<uint64_t>(count, room));
   if (HasMemo(table->fields_)) {
-    const std::string memo_path = MemoPath(path);
-    const bool opened = RetryWhileAsked(
-        [&] {
-          table->memo_ = MemoFile::Open(memo_path);
-          return table->memo_ ? 0 : errno;
-        },
-        [&](int code) { return OpenError(memo_path, subcode::kMemoOpen, code, false); });
-    if (!opened) return nullptr;
+    table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/false);
+    if (!table->memo_) return nullptr;
   }
   table->recno_ = 1;
   return table;
@@ -459,64 +463,6 @@ void Table::PutNumber(int field, Number value) {
   }
   std::memset(at, '*', width);
   RaiseError(DataWidthError(Upper(f.name)));  // Default leaves the asterisks
-}
-
-// ---------------------------------------------------------------------------
-// Transfers
-
-void Table::CopyTo(const std::string& path) {
-  CallLevel level("DBCOPY", 0);
-  LeaveRow();
-  auto target = Create(path, fields_);
-  if (target) {
-    const bool memo_fields = HasMemo(fields_);
-    for (GoTop(); !Eof(); Skip(1)) {
-      target->AppendRecord(std::string_view(CurrentRow() + 1, record_length_ - 1));
-      if (char* row = target->WritableRow()) row[0] = CurrentRow()[0];
-      if (memo_fields) {
-        for (size_t i = 0; i < fields_.size(); ++i) {
-          if (fields_[i].type == FieldType::kMemo) {
-            target->PutText(static_cast<int>(i), GetMemo(static_cast<int>(i)));
-          }
-        }
-      }
-    }
-    target->Close();
-  }
-  recno_ = count_ + 1;
-}
-
-void Table::AppendFrom(const std::string& path) {
-  CallLevel level("DBAPP", 0);
-  LeaveRow();
-  auto source = Open(path);
-  if (!source) return;
-  // For each field of this table, its namesake in the source, if any.
-  std::vector<int> from(fields_.size(), -1);
-  for (size_t i = 0; i < fields_.size(); ++i) from[i] = source->FieldIndex(fields_[i].name);
-  for (uint32_t r = 1; r <= source->RecCount(); ++r) {
-    source->GoTo(r);
-    Append();
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      const int s = from[i];
-      if (s < 0) continue;
-      const FieldDef& mine = fields_[i];
-      const FieldDef& theirs = source->fields()[static_cast<size_t>(s)];
-      const int field = static_cast<int>(i);
-      if (mine.type == FieldType::kNumeric && theirs.type == FieldType::kNumeric) {
-        if (mine.width == theirs.width && mine.decimals == theirs.decimals) {
-          std::memcpy(WritableRow() + offsets_[i], source->Raw(s).data(),
-                      static_cast<size_t>(mine.width));
-        } else if (!std::all_of(source->Raw(s).begin(), source->Raw(s).end(),
-                                [](char c) { return c == ' '; })) {
-          PutNumber(field, source->GetNumber(s));
-        }
-      } else if (mine.type != FieldType::kNumeric && theirs.type != FieldType::kNumeric) {
-        PutText(field, source->GetText(s));
-      }
-    }
-  }
-  source->Close();
 }
 
 }  // namespace refyears

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "base/number.h"
-#include "storage/table.h"
 #include "base/text.h"
+#include "storage/table.h"
 
 namespace refyears {
 

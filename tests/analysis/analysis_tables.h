@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "storage/layouts.h"
 #include "base/number.h"
+#include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/support.h"
 #include "support/table_reader.h"

@@ -65,7 +65,8 @@ TEST(DosError, MapsPosixErrors) {
     EXPECT_EQ(DosError(c.errno_value), c.expected) << "errno " << c.errno_value;
 }
 
-// One constructor per row of the error table, with its choices.
+// One constructor per row of the README's table "Errors and exit codes", with
+// its choices.
 TEST(ErrorConstructors, FillTheTableRows) {
   struct {
     const char* name;

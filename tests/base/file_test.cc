@@ -103,6 +103,25 @@ TEST(FileOpening, LockedFilesAreExclusiveAndKeepTheirBytes) {
   EXPECT_EQ(RemoveFile("t.dbf"), ENOENT);
 }
 
+// Readable: a byte waiting, or the writer gone (the read then reports the end).
+TEST(FileTransfers, WaitReadableTellsWhenAReadWouldNotBlock) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  FileDescriptor reader(ends[0]);
+  FileDescriptor writer(ends[1]);
+  EXPECT_FALSE(WaitReadable(reader.get(), 10));
+  ASSERT_EQ(WriteFull(writer.get(), "k", 1).done, 1u);
+  EXPECT_TRUE(WaitReadable(reader.get(), 10));
+  char byte = 0;
+  EXPECT_EQ(ReadSome(reader.get(), &byte, 1).done, 1u);
+  EXPECT_EQ(byte, 'k');
+  writer.reset();
+  EXPECT_TRUE(WaitReadable(reader.get(), 10));
+  const Transfer end = ReadSome(reader.get(), &byte, 1);
+  EXPECT_EQ(end.done, 0u);
+  EXPECT_EQ(end.error, 0);
+}
+
 TEST(FileDescriptors, CloseOnceAndKeepErrno) {
   ScratchDir dir;
   WriteFile("f", "x");

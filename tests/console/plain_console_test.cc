@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "console/console.h"
 #include "console/error_box.h"
 #include "console/form.h"
 #include "console/output.h"
 #include "redirected_stdio.h"
-#include "base/error.h"
 #include "support/support.h"
 
 namespace refyears {

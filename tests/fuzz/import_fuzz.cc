@@ -18,11 +18,12 @@
 #include <fstream>
 #include <string>
 
+#include "base/error.h"
 #include "console/output.h"
 #include "run/main_sequence.h"
-#include "base/error.h"
 #include "storage/workareas.h"
 #include "support/reader_check.h"
+#include "support/support.h"
 #include "support/table_dump.h"
 
 namespace {
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::freopen("/dev/null", "w", stdout) == nullptr) {
     Fail("cannot redirect the standard streams");
   }
-  char pattern[] = "/tmp/refyears-fuzz-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) Fail("cannot make a scratch folder");
+  std::string pattern = refyears::testing::TemporaryRoot() + "/refyears-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder");
   ScratchFolder() = pattern;
   std::filesystem::current_path(ScratchFolder());
   std::atexit([] {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "import/normaliser.h"
 #include "base/error.h"
+#include "import/normaliser.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 #include "support/error_recorder.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "storage/coding.h"
 #include "base/error.h"
+#include "storage/coding.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
-#include "support/lock_holder.h"
 #include "support/error_recorder.h"
+#include "support/lock_holder.h"
 #include "support/support.h"
 
 namespace refyears {

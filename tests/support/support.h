@@ -7,7 +7,10 @@
 
 namespace refyears::testing {
 
-// A fresh temporary folder that becomes the working directory for the
+// $TMPDIR, or /tmp when it is not set.
+std::string TemporaryRoot();
+
+// A fresh temporary folder (under TemporaryRoot()) that becomes the working directory for the
 // lifetime of the object; the previous directory and the folder's removal
 // are restored on destruction.
 class ScratchDir {

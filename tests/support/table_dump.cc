@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "storage/coding.h"
 #include "base/error.h"
+#include "storage/coding.h"
 #include "storage/table.h"
 
 namespace refyears::testing {
