@@ -22,13 +22,13 @@ enum class Mode {
 };
 
 struct ReferenceText {
-  std::string text;   // as stored in cr, trailing blanks trimmed
+  std::string text;       // as stored in cr, trailing blanks trimmed
   std::uint64_t ncr = 0;  // cr rows carrying this text
 };
 
 struct Membership {
-  std::size_t work = 0;   // 0 .. works-1 within the year, numbered by each work's first text
-  std::string rule;       // "exact" for the first text of its work, else the rule that joined it
+  std::size_t work = 0;  // 0 .. works-1 within the year, numbered by each work's first text
+  std::string rule;      // "exact" for the first text of its work, else the rule that joined it
 };
 
 // Pairs of texts the user decided on: joined as one work, or kept apart.
