@@ -11,8 +11,8 @@
 
 namespace refyears {
 
-void MedianDeviation() {
-  CallLevel level("MedianDeviation", __LINE__);
+void MedianDeviation(CallSite caller) {
+  CallLevel level("MedianDeviation", caller);
   // The five counts of the current window, sorted in place in each pass.
   std::array<Number, 5> AMEDIAN{};
 

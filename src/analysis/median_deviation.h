@@ -6,8 +6,10 @@
 // "rpys.dbf" or `median` goes to the installed error handling.
 #pragma once
 
+#include "base/error.h"
+
 namespace refyears {
 
-void MedianDeviation();
+void MedianDeviation(CallSite caller = CallSite::Here());
 
 }  // namespace refyears

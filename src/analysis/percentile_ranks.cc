@@ -8,8 +8,8 @@
 
 namespace refyears {
 
-void RangeAndRanks(Number BYEAR, Number EYEAR) {
-  CallLevel level("RangeAndRanks", __LINE__);
+void RangeAndRanks(Number BYEAR, Number EYEAR, CallSite caller) {
+  CallLevel level("RangeAndRanks", caller);
   DBSELECTAREA(area::kWork);
 
   // Range filter: both ends are kept; the comparisons are numeric.

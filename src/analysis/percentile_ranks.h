@@ -6,10 +6,11 @@
 // empty index.
 #pragma once
 
+#include "base/error.h"
 #include "base/number.h"
 
 namespace refyears {
 
-void RangeAndRanks(Number BYEAR, Number EYEAR);
+void RangeAndRanks(Number BYEAR, Number EYEAR, CallSite caller = CallSite::Here());
 
 }  // namespace refyears

@@ -30,7 +30,8 @@ void AppendCount(Number VRPY, int64_t N) {
 // count of one year. The keys are a few bytes each and lie in page order,
 // where reading the rows in index order would jump all over a large file.
 // Rows without a year (key 0) are counted nowhere.
-void CountByIndexKeys(NtxIndex& index) {
+void CountByIndexKeys(NtxIndex& index, CallSite where = CallSite::Here()) {
+  NoteCall(where);
   bool more = index.First();
   while (more) {
     const std::string key = index.Key();
@@ -47,7 +48,8 @@ void CountByIndexKeys(NtxIndex& index) {
 // The same counts when `cr` has no index (its creation was passed over in the
 // error box): one pass in record order, years gathered in ascending order.
 // There are at most 10,000 distinct years, so the map stays small.
-void CountByRecords() {
+void CountByRecords(CallSite where = CallSite::Here()) {
+  NoteCall(where);
   std::map<int64_t, int64_t> counts;
   for (DBGOTOP(); !EOF_(); DBSKIP(1)) {
     const Number VRPY = FieldNumber("rpy");
@@ -58,8 +60,8 @@ void CountByRecords() {
 
 }  // namespace
 
-void CountYears() {
-  CallLevel level("CountYears", __LINE__);
+void CountYears(CallSite caller) {
+  CallLevel level("CountYears", caller);
   // Step 1: `cr` in the work area, ordered by year.
   DBSELECTAREA(area::kWork);
   DBUSEAREA("cr");

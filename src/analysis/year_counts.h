@@ -10,8 +10,10 @@
 // per year.
 #pragma once
 
+#include "base/error.h"
+
 namespace refyears {
 
-void CountYears();
+void CountYears(CallSite caller = CallSite::Here());
 
 }  // namespace refyears

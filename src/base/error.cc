@@ -15,6 +15,7 @@ ErrorHandler& InstalledHandler() {
 
 struct Level {
   const char* name;
+  const char* function;  // nullptr for an operation of the engine
   int line;
 };
 
@@ -176,6 +177,15 @@ Error InvalidKey(const std::string& index_file) {
                .can_default = true};
 }
 
+Error FolderInUse(const std::string& folder) {
+  return Error{.subsystem = kBaseFiles,
+               .subcode = subcode::kFolderInUse,
+               .description = "Another run is using the folder",
+               .filename = folder,
+               .os_code = DosError(EWOULDBLOCK),
+               .can_retry = true};
+}
+
 ErrorHandler SetErrorHandler(ErrorHandler handler) {
   return std::exchange(InstalledHandler(), std::move(handler));
 }
@@ -190,7 +200,26 @@ Choice RaiseError(const Error& error) {
   throw QuitRun(QuitReport(error));
 }
 
-CallLevel::CallLevel(const char* name, int line) { ActiveLevels().push_back({name, line}); }
+void NoteCall(CallSite where) {
+  // The names come from the same translation unit as the procedure's own,
+  // so comparing the pointers is enough.
+  std::vector<Level>& levels = ActiveLevels();
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    if (level->function == where.function) {
+      level->line = where.line;
+      return;
+    }
+  }
+}
+
+CallLevel::CallLevel(const char* name, CallSite caller, CallSite here) {
+  NoteCall(caller);
+  ActiveLevels().push_back({name, here.function, here.line});
+}
+
+CallLevel::CallLevel(const char* name, int line) {
+  ActiveLevels().push_back({name, nullptr, line});
+}
 
 CallLevel::~CallLevel() { ActiveLevels().pop_back(); }
 
@@ -210,6 +239,7 @@ std::string QuitReport(const Error& error) {
     report += std::to_string(level->line);
     report += ")  ";
   }
+  report += "\r\n";
   return report;
 }
 

@@ -62,6 +62,7 @@ inline constexpr int kFileOpen = 2009;  // the run's text files (BASE, TERM)
 inline constexpr int kFileRead = 2011;
 inline constexpr int kFileCreate = 2013;
 inline constexpr int kFileWrite = 2016;
+inline constexpr int kFolderInUse = 2020;  // another run holds the working folder
 }  // namespace subcode
 
 // Error numbers as the README's table "Errors and exit codes" gives them: 2 a
@@ -92,6 +93,8 @@ Error WorkareaNotInUse(const std::string& operation);
 Error DataWidthError(const std::string& field);
 Error FieldNotFound(const std::string& operation_and_field);
 Error InvalidKey(const std::string& index_file);
+// Another run holds the folder: "(DOS Error 32)", Quit and Retry.
+Error FolderInUse(const std::string& folder);
 
 using ErrorHandler = std::function<Choice(const Error&)>;
 
@@ -122,9 +125,29 @@ class QuitRun : public std::runtime_error {
   std::string report_;
 };
 
+// Where a call is made: the calling function's name and the line, taken at
+// the call site by a default argument (`CallSite where = CallSite::Here()`).
+struct CallSite {
+  const char* function = "";
+  int line = 0;
+  static constexpr CallSite Here(const char* function = __builtin_FUNCTION(),
+                                 int line = __builtin_LINE()) {
+    return {function, line};
+  }
+};
+
 // The stack of named call levels for the "Called from" lines, innermost last.
+// A procedure's level shows the line of the call it is making: the engine's
+// operations and the procedures note their call site (NoteCall), and the
+// level whose function made the call takes that line. A call from any other
+// function, such as a helper of the procedure, changes no line.
+void NoteCall(CallSite where);
+
 class CallLevel {
  public:
+  // A procedure, called from `caller`; `here` names its own function.
+  CallLevel(const char* name, CallSite caller, CallSite here = CallSite::Here());
+  // An operation of the engine, shown with a fixed line (0).
   CallLevel(const char* name, int line);
   ~CallLevel();
   CallLevel(const CallLevel&) = delete;

@@ -98,6 +98,17 @@ FileDescriptor OpenLocked(const std::string& path, bool create, mode_t mode) {
   return file;
 }
 
+FileDescriptor LockFolder(const std::string& path) {
+  FileDescriptor folder = OpenFile(path, O_RDONLY | O_DIRECTORY);
+  if (!folder.is_open()) return folder;
+  if (Restarting([&] { return flock(folder.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    const int failure = errno;
+    folder.reset();
+    errno = failure;
+  }
+  return folder;
+}
+
 bool LockExclusively(int fd) {
   if (Restarting([fd] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) return false;
   struct flock whole = {};

@@ -53,6 +53,11 @@ FileDescriptor OpenForReading(const std::string& path);
 // EISDIR, a file another program holds with EWOULDBLOCK.
 FileDescriptor OpenLocked(const std::string& path, bool create, mode_t mode);
 
+// Opens the folder `path` for reading and takes an exclusive flock(2) on it
+// without waiting (a folder takes no fcntl write lock). Invalid with errno
+// EWOULDBLOCK when another process holds it, or the errno of the opening.
+FileDescriptor LockFolder(const std::string& path);
+
 // Takes both kinds of exclusive lock Linux has without waiting: flock(2) and
 // an open-file-description fcntl lock over the whole file, however long it
 // grows. False with errno EWOULDBLOCK when another program holds either.

@@ -6,16 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace refyears {
 
+// Each call notes its call site (`where`) for the call trace of a failure.
 class LineSink {
  public:
   virtual ~LineSink() = default;
   // Creates or empties `file`; the lines that follow go to it.
-  virtual void Open(const std::string& file) = 0;
-  virtual void Write(std::string_view line) = 0;
+  virtual void Open(const std::string& file, CallSite where = CallSite::Here()) = 0;
+  virtual void Write(std::string_view line, CallSite where = CallSite::Here()) = 0;
   // Ends the file; writes that fail on the way are the sink's to report.
-  virtual void Close() = 0;
+  virtual void Close(CallSite where = CallSite::Here()) = 0;
 };
 
 }  // namespace refyears

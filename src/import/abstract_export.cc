@@ -56,8 +56,8 @@ void WriteAll(FileHandle h, std::string_view bytes) {
 
 }  // namespace
 
-void ExportAbstracts(LineSink& lines) {
-  CallLevel level("ExportAbstracts", __LINE__);
+void ExportAbstracts(LineSink& lines, CallSite caller) {
+  CallLevel level("ExportAbstracts", caller);
   DBCLOSEALL();
   DBSELECTAREA(area::kWork);
   DBUSEAREA("ti");
@@ -81,7 +81,8 @@ void ExportAbstracts(LineSink& lines) {
   WriteAbstractFile();
 }
 
-void WriteAbstractFile() {
+void WriteAbstractFile(CallSite where) {
+  NoteCall(where);
   // Closed when they go out of scope, also when Quit unwinds.
   const FileDescriptor in(static_cast<int>(FOPEN(kLinesFile)));
   const FileDescriptor out(static_cast<int>(CreateAbstractFile()));

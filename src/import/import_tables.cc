@@ -5,7 +5,8 @@
 
 namespace refyears {
 
-void SetUpImportTables(const std::string& cleaned) {
+void SetUpImportTables(const std::string& cleaned, CallSite where) {
+  NoteCall(where);
   DefineStagingTable();
   DBSDF(cleaned);
   DefineResultTables();

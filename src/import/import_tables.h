@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "base/error.h"
+
 namespace refyears {
 
 // The staging table `data` loaded from the cleaned export `cleaned`, then the
 // result tables ti, au, cs, kw and cr, each open and empty in its own area
 // (see storage/layouts.h), ready for the record parser.
-void SetUpImportTables(const std::string& cleaned = "scopus.txt");
+void SetUpImportTables(const std::string& cleaned = "scopus.txt",
+                       CallSite where = CallSite::Here());
 
 }  // namespace refyears

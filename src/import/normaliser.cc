@@ -53,7 +53,8 @@ bool RetryOrQuit(const char* operation, FileAction action, int subcode, const ch
 class ExportReader {
  public:
   // Opens the export; false when it does not exist.
-  bool Open() {
+  bool Open(CallSite where = CallSite::Here()) {
+    NoteCall(where);
     bool exists = true;
     RetryOrQuit("FOPEN", FileAction::kOpen, subcode::kFileOpen, kExport, [&] {
       fd_ = OpenFile(kExport, O_RDONLY);
@@ -65,7 +66,8 @@ class ExportReader {
   }
 
   // Reads up to n bytes; fewer only at the end of the export.
-  size_t Fill(char* data, size_t n) {
+  size_t Fill(char* data, size_t n, CallSite where = CallSite::Here()) {
+    NoteCall(where);
     size_t done = 0;
     RetryOrQuit("FREAD", FileAction::kRead, subcode::kFileRead, kExport, [&] {
       const Transfer read = ReadFull(fd_.get(), data + done, n - done);
@@ -86,7 +88,8 @@ class CleanedWriter {
   CleanedWriter() : buffer_(new char[kWriteBytes + kMaxBlockOutput]) {}
 
   // Deletes the old file and creates it anew.
-  void Create() {
+  void Create(CallSite where = CallSite::Here()) {
+    NoteCall(where);
     RetryOrQuit("FCREATE", FileAction::kCreate, subcode::kFileCreate, kCleaned, [&] {
       RemoveFile(kCleaned);  // a missing file is fine; one that stays is emptied below
       fd_ = OpenFile(kCleaned, O_RDWR | O_CREAT | O_TRUNC, 0666);
@@ -96,12 +99,14 @@ class CleanedWriter {
 
   // Room for the output of one block.
   char* Space() { return buffer_.get() + used_; }
-  void Commit(size_t n) {
+  void Commit(size_t n, CallSite where = CallSite::Here()) {
+    NoteCall(where);
     used_ += n;
     if (used_ >= kWriteBytes) Flush();
   }
 
-  void Close() {
+  void Close(CallSite where = CallSite::Here()) {
+    NoteCall(where);
     Flush();
     fd_.reset();
   }
@@ -219,8 +224,8 @@ size_t TrimmedLength(const char* text, size_t length) {
 
 }  // namespace
 
-void NormaliseExport() {
-  CallLevel level("NormaliseExport", __LINE__);
+void NormaliseExport(CallSite caller) {
+  CallLevel level("NormaliseExport", caller);
   ExportReader input;
   const bool exists = input.Open();
   CleanedWriter output;

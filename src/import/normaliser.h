@@ -32,11 +32,13 @@
 
 #include <cstddef>
 
+#include "base/error.h"
+
 namespace refyears {
 
 // The size of one read of the export: a whole number of 100-byte blocks.
 inline constexpr size_t kNormaliseReadBytes = 10240 * 100;
 
-void NormaliseExport();
+void NormaliseExport(CallSite caller = CallSite::Here());
 
 }  // namespace refyears

@@ -191,10 +191,18 @@ Text FirstType(std::string_view field) {
   return type;
 }
 
+// Hands the record to the rule's action, noting the line of the call, so
+// that a failure inside the action is traced to it.
+void TakeRecord(const Rule& rule, Walk& walk, const Text& value,
+                CallSite where = CallSite::Here()) {
+  NoteCall(where);
+  rule.action(walk, value, rule.target);
+}
+
 }  // namespace
 
-void ParseRecords() {
-  CallLevel level("ParseRecords", __LINE__);
+void ParseRecords(CallSite caller) {
+  CallLevel level("ParseRecords", caller);
   DBSELECTAREA(kStagingArea);
   DBGOTOP();  // an empty area is the engine's "Workarea not in use"
   Table* staging = CurrentTable();
@@ -211,7 +219,7 @@ void ParseRecords() {
     // leaves the cursor where it was, so nothing else depends on it.
     if (const Rule* rule = FirstRuleFor(cursor.pointer(), cursor.field())) {
       const Text value = RecordValue(cursor, rule->value_limit);
-      rule->action(walk, value, rule->target);
+      TakeRecord(*rule, walk, value);
     }
     DBSELECTAREA(kStagingArea);
     cursor.Skip(1);

@@ -21,8 +21,10 @@
 // digits is its data width error).
 #pragma once
 
+#include "base/error.h"
+
 namespace refyears {
 
-void ParseRecords();
+void ParseRecords(CallSite caller = CallSite::Here());
 
 }  // namespace refyears

@@ -4,15 +4,20 @@
 
 namespace refyears {
 
-void AlternateLines::Open(const std::string& file) {
+void AlternateLines::Open(const std::string& file, CallSite where) {
+  NoteCall(where);
   SetConsole(false);
   SetAlternateFile(file);
   SetAlternate(true);
 }
 
-void AlternateLines::Write(std::string_view line) { QOUT(line); }
+void AlternateLines::Write(std::string_view line, CallSite where) {
+  NoteCall(where);
+  QOUT(line);
+}
 
-void AlternateLines::Close() {
+void AlternateLines::Close(CallSite where) {
+  NoteCall(where);
   SetAlternate(false);
   SetAlternateFile("");
 }

@@ -12,6 +12,8 @@
 #include "console/error_box.h"
 #include "console/output.h"
 #include "console/terminal.h"
+#include "run/command_line.h"
+#include "run/folder_lock.h"
 #include "run/reset.h"
 #include "run/scopus.h"
 #include "run/year_range_dialogue.h"
@@ -42,10 +44,17 @@ void WriteToStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
+// 0 when the whole text reached standard output, 1 when it did not (a closed
+// pipe, a full disk).
+int WriteToStandardOutput(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
 }  // namespace
 
-void MAIN(int /*argc*/, char** /*argv*/) {
-  CallLevel level("MAIN", __LINE__);
+void MAIN(int /*argc*/, char** /*argv*/, CallSite caller) {
+  CallLevel level("MAIN", caller);
   SCOPUS();
   Reset();
   CountYears();
@@ -57,12 +66,24 @@ void MAIN(int /*argc*/, char** /*argv*/) {
 }
 
 int RunProgram(int argc, char** argv) {
+  // Help and version are answered before anything of a run happens.
+  switch (ReadCommandLine(argc, argv)) {
+    case Request::kHelp:
+      return WriteToStandardOutput(UsageText(ProgramFolder()));
+    case Request::kVersion:
+      return WriteToStandardOutput(VersionText());
+    case Request::kRun:
+      break;
+  }
   // A full disk or a file-size limit must come back as a failed write, which
   // the error handling reports, not as a signal that kills the run.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   SetErrorHandler(DefaultErrorHandling);
+  // Held until the tables are closed, also on the way out after a Quit.
+  FolderLock folder;
   try {
+    folder.Hold();
     MAIN(argc, argv);
   } catch (const QuitRun& quit) {
     CloseOnTheWayOut();

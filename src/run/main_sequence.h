@@ -4,9 +4,11 @@
 // restored, and the report written to standard error.
 #pragma once
 
+#include "base/error.h"
+
 namespace refyears {
 
-void MAIN(int argc, char** argv);
+void MAIN(int argc, char** argv, CallSite caller = CallSite::Here());
 int RunProgram(int argc, char** argv);
 
 }  // namespace refyears

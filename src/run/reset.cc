@@ -6,7 +6,8 @@
 
 namespace refyears {
 
-void Reset() {
+void Reset(CallSite where) {
+  NoteCall(where);
   DBCLOSEALL();
   GETLIST().clear();
   SetAlternate(false);

@@ -4,8 +4,10 @@
 // nothing else is left to release.
 #pragma once
 
+#include "base/error.h"
+
 namespace refyears {
 
-void Reset();
+void Reset(CallSite where = CallSite::Here());
 
 }  // namespace refyears

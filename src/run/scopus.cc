@@ -13,8 +13,8 @@
 
 namespace refyears {
 
-void SCOPUS() {
-  CallLevel level("SCOPUS", __LINE__);
+void SCOPUS(CallSite caller) {
+  CallLevel level("SCOPUS", caller);
   SetConsole(false);
   NormaliseExport();
   SetConsole(true);

@@ -2,8 +2,10 @@
 // abstracts into "abstract.txt". Ends with a reset.
 #pragma once
 
+#include "base/error.h"
+
 namespace refyears {
 
-void SCOPUS();
+void SCOPUS(CallSite caller = CallSite::Here());
 
 }  // namespace refyears

@@ -28,8 +28,8 @@ int64_t CurrentYear() {
 
 }  // namespace
 
-YearRange YearRangeDialogue() {
-  CallLevel level("YearRangeDialogue", __LINE__);
+YearRange YearRangeDialogue(CallSite caller) {
+  CallLevel level("YearRangeDialogue", caller);
   SetConsole(true);
   ChooseScreenFor(kFormRows, kFormCols, "the year-range form");
   ClearScreen();

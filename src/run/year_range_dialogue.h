@@ -2,6 +2,7 @@
 // last year. Returns both texts read as numbers.
 #pragma once
 
+#include "base/error.h"
 #include "base/number.h"
 
 namespace refyears {
@@ -11,6 +12,6 @@ struct YearRange {
   Number EYEAR;
 };
 
-YearRange YearRangeDialogue();
+YearRange YearRangeDialogue(CallSite caller = CallSite::Here());
 
 }  // namespace refyears

@@ -70,7 +70,9 @@ const std::vector<ImportTable>& ImportResultTables() {
   return tables;
 }
 
-void DefineTable(std::string_view name, const Layout& layout, StructureStart start) {
+void DefineTable(std::string_view name, const Layout& layout, StructureStart start,
+                 CallSite where) {
+  NoteCall(where);
   switch (start) {
     case StructureStart::kRecreate:
       FERASE("temp.dbf");

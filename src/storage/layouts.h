@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace refyears {
 
 struct FieldSpec {
@@ -61,7 +63,8 @@ enum class StructureStart {
 };
 // Makes the structure file ready, appends one row per field of `layout`, and
 // creates table `name` from it, open and empty in the current area.
-void DefineTable(std::string_view name, const Layout& layout, StructureStart start);
+void DefineTable(std::string_view name, const Layout& layout, StructureStart start,
+                 CallSite where = CallSite::Here());
 
 // The import's staging table `data`, defined open and empty in its area
 // through a new structure file; its area is current after.

@@ -123,11 +123,13 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   if (!file) return nullptr;
   file->Truncate(0);
   auto table = Make(path, std::move(fields), std::move(file));
+  // The table file is written whole before its memo file is made, so that a
+  // memo file that cannot be created leaves a sound, empty table behind.
+  table->WriteEnd();
   if (HasMemo(table->fields_)) {
     table->memo_ = MemoWithRetry(MemoPath(path), /*create=*/true);
     if (!table->memo_) return nullptr;
   }
-  table->WriteEnd();
   table->changed_ = false;
   table->recno_ = 1;  // empty: at its end
   return table;
@@ -223,7 +225,7 @@ int Table::FieldIndex(std::string_view name) const {
 void Table::WriteHeader() {
   std::string header(static_cast<size_t>(header_length_), '\0');
   char* h = header.data();
-  h[dbf::kVersionAt] = memo_ ? dbf::kVersionWithMemo : dbf::kVersion;
+  h[dbf::kVersionAt] = HasMemo(fields_) ? dbf::kVersionWithMemo : dbf::kVersion;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -84,7 +84,8 @@ void DBCLOSEAREA() {
   }
 }
 
-void DBCLOSEALL() {
+void DBCLOSEALL(CallSite where) {
+  NoteCall(where);
   for (int area = 1; area <= kWorkAreas; ++area) {
     auto& slot = Areas().tables[static_cast<size_t>(area)];
     if (slot) {
@@ -170,25 +171,46 @@ void DBCREATE(const std::string& name, const std::string& structure) {
   Place(Table::Create(WithExtension(name, ".dbf"), std::move(fields)));
 }
 
-void DBUSEAREA(const std::string& name) {
+void DBUSEAREA(const std::string& name, CallSite where) {
+  NoteCall(where);
   DBCLOSEAREA();
   Place(Table::Open(WithExtension(name, ".dbf")));
 }
 
-void DBAPPEND() { Need("DBAPPEND").Append(); }
+void DBAPPEND(CallSite where) {
+  NoteCall(where);
+  Need("DBAPPEND").Append();
+}
 void DBDELETE() { Need("DBDELETE").Delete(); }
-void DBPACK() { Need("__DBPACK").Pack(); }
+void DBPACK(CallSite where) {
+  NoteCall(where);
+  Need("__DBPACK").Pack();
+}
 
-void DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition) {
+void DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition,
+            CallSite where) {
+  NoteCall(where);
   Table& table = Need("DBEVAL");
   for (table.GoTop(); !table.Eof(); table.Skip(1)) {
     if (!condition || condition()) action();
   }
 }
 
-void DBSKIP(int64_t n) { Need("DBSKIP").Skip(n); }
-void DBGOTOP() { Need("DBGOTOP").GoTop(); }
-void DBGOTO(int64_t recno) { Need("DBGOTO").GoTo(recno); }
+void DBSKIP(int64_t n, CallSite where) {
+  NoteCall(where);
+  Need("DBSKIP").Skip(n);
+}
+
+void DBGOTOP(CallSite where) {
+  NoteCall(where);
+  Need("DBGOTOP").GoTop();
+}
+
+void DBGOTO(int64_t recno, CallSite where) {
+  NoteCall(where);
+  Need("DBGOTO").GoTo(recno);
+}
+
 int64_t RECNO() { return CurrentTable() ? CurrentTable()->RecNo() : 0; }
 bool EOF_() { return CurrentTable() ? CurrentTable()->Eof() : true; }
 int64_t LASTREC() { return CurrentTable() ? CurrentTable()->RecCount() : 0; }
@@ -200,35 +222,47 @@ void DBLOCATE(const std::function<bool()>& condition) {
   }
 }
 
-void DBCREATEINDEX(const std::string& name, const std::string& expression) {
+void DBCREATEINDEX(const std::string& name, const std::string& expression, CallSite where) {
+  NoteCall(where);
   Need("DBCREATEINDEX").CreateIndex(WithExtension(name, ".ntx"), expression);
 }
 
-void DBCOPY(const std::string& name) { Need("__DBCOPY").CopyTo(WithExtension(name, ".dbf")); }
+void DBCOPY(const std::string& name, CallSite where) {
+  NoteCall(where);
+  Need("__DBCOPY").CopyTo(WithExtension(name, ".dbf"));
+}
 
-void DBAPP(const std::string& name) { Need("__DBAPP").AppendFrom(WithExtension(name, ".dbf")); }
+void DBAPP(const std::string& name, CallSite where) {
+  NoteCall(where);
+  Need("__DBAPP").AppendFrom(WithExtension(name, ".dbf"));
+}
 
-Text FieldText(std::string_view name) {
+Text FieldText(std::string_view name, CallSite where) {
+  NoteCall(where);
   Table& table = Need("FIELDGET");
   return table.GetText(NeedField(table, name, "FIELDGET"));
 }
 
-Number FieldNumber(std::string_view name) {
+Number FieldNumber(std::string_view name, CallSite where) {
+  NoteCall(where);
   Table& table = Need("FIELDGET");
   return table.GetNumber(NeedField(table, name, "FIELDGET"));
 }
 
-Text FieldMemo(std::string_view name) {
+Text FieldMemo(std::string_view name, CallSite where) {
+  NoteCall(where);
   Table& table = Need("FIELDGET");
   return table.GetMemo(NeedField(table, name, "FIELDGET"));
 }
 
-void FieldPut(std::string_view name, std::string_view text) {
+void FieldPut(std::string_view name, std::string_view text, CallSite where) {
+  NoteCall(where);
   Table& table = Need("FIELDPUT");
   table.PutText(NeedField(table, name, "FIELDPUT"), text);
 }
 
-void FieldPut(std::string_view name, Number value) {
+void FieldPut(std::string_view name, Number value, CallSite where) {
+  NoteCall(where);
   Table& table = Need("FIELDPUT");
   table.PutNumber(NeedField(table, name, "FIELDPUT"), value);
 }

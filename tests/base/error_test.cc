@@ -205,7 +205,7 @@ TEST_F(ErrorHandling, WithoutAHandlerEveryFailureQuits) {
     RaiseError(CreateError("data.dbf", 1004, EWOULDBLOCK, true));
     FAIL() << "RaiseError returned";
   } catch (const QuitRun& quit) {
-    EXPECT_EQ(quit.report(), "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)");
+    EXPECT_EQ(quit.report(), "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)\r\n");
     EXPECT_STREQ(quit.what(), quit.report().c_str());
   }
 }
@@ -221,17 +221,18 @@ TEST_F(ErrorHandling, SetErrorHandlerReturnsTheOneItReplaces) {
   EXPECT_EQ(RaiseError(error), Choice::kRetry);
 }
 
-// The report lists the call levels from the innermost outwards, each after CR LF.
+// The report lists the call levels from the innermost outwards, each after
+// CR LF, and ends with a line end.
 TEST_F(ErrorHandling, QuitReportNamesTheActiveCallLevels) {
   Error error = CreateError("data.dbf", 1004, EWOULDBLOCK, true);
-  EXPECT_EQ(QuitReport(error), "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)");
+  EXPECT_EQ(QuitReport(error), "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)\r\n");
   {
     CallLevel main_level("MAIN", 12);
     {
       CallLevel scopus("SCOPUS", 40);
       EXPECT_EQ(QuitReport(error),
                 "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)"
-                "\r\nCalled from SCOPUS(40)  \r\nCalled from MAIN(12)  ");
+                "\r\nCalled from SCOPUS(40)  \r\nCalled from MAIN(12)  \r\n");
       SetErrorHandler([](const Error&) { return Choice::kQuit; });
       try {
         RaiseError(WorkareaNotInUse("DBAPPEND"));
@@ -240,14 +241,48 @@ TEST_F(ErrorHandling, QuitReportNamesTheActiveCallLevels) {
         // No "(DOS Error" part without an operating system error.
         EXPECT_EQ(quit.report(),
                   "\r\nError DBCMD/2001  Workarea not in use: DBAPPEND"
-                  "\r\nCalled from SCOPUS(40)  \r\nCalled from MAIN(12)  ");
+                  "\r\nCalled from SCOPUS(40)  \r\nCalled from MAIN(12)  \r\n");
       }
     }
     EXPECT_EQ(QuitReport(error),
               "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)"
-              "\r\nCalled from MAIN(12)  ");
+              "\r\nCalled from MAIN(12)  \r\n");
   }
-  EXPECT_EQ(QuitReport(error), "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)");
+  EXPECT_EQ(QuitReport(error), "\r\nError DBFNTX/1004  Create error: data.dbf (DOS Error 32)\r\n");
+}
+
+// A helper of a procedure: its calls note no line of any level.
+void Helper() { NoteCall(CallSite::Here()); }
+
+// A procedure: called from `caller`, it makes one call of its own (noted at
+// `*own_call`) and then calls a helper.
+std::string ProcedureReport(int* own_call, CallSite caller = CallSite::Here()) {
+  CallLevel level("PROCEDURE", caller);
+  *own_call = __LINE__ + 1;
+  NoteCall(CallSite::Here());
+  Helper();
+  return QuitReport(WorkareaNotInUse("DBAPPEND"));
+}
+
+// Each procedure's level shows the line of the call it is making: the
+// caller's line where it called the procedure, the procedure's own line
+// where it made its last call; a helper's call changes neither.
+TEST_F(ErrorHandling, CallLevelsShowTheLinesOfTheCallsInProgress) {
+  CallLevel outer("OUTER", CallSite{});
+  int own_call = 0;
+  const int call_of_procedure = __LINE__ + 1;
+  const std::string report = ProcedureReport(&own_call);
+  EXPECT_EQ(report,
+            "\r\nError DBCMD/2001  Workarea not in use: DBAPPEND\r\nCalled from PROCEDURE(" +
+                std::to_string(own_call) + ")  \r\nCalled from OUTER(" +
+                std::to_string(call_of_procedure) + ")  \r\n");
+  // An engine operation's level keeps its fixed line, and a call noted from
+  // a function with no level changes nothing.
+  CallLevel operation("DBCREATE", 0);
+  Helper();
+  EXPECT_NE(QuitReport(Error{}).find("Called from DBCREATE(0)  \r\nCalled from OUTER(" +
+                                     std::to_string(call_of_procedure) + ")  \r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ struct CorpusFile {
 class CorpusImport : public ::testing::TestWithParam<CorpusFile> {};
 
 TEST_P(CorpusImport, TablesHoldWhatTheExportHolds) {
+  REFYEARS_REQUIRE_CORPUS();
   const CorpusFile& file = GetParam();
   const std::string ris = ReadFile(CorpusDir() + "/" + file.name);
   ASSERT_FALSE(ris.empty()) << file.name;
@@ -210,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, CorpusImport,
 // The abstracts of an export with very long abstract lines reach
 // "abstract.txt" whole, one line per paper, in paper order.
 TEST(CorpusAbstracts, ReachTheAbstractFileWhole) {
+  REFYEARS_REQUIRE_CORPUS();
   const struct {
     const char* name;
     size_t longest;  // the longest abstract is at least this long

@@ -69,6 +69,7 @@ int CurrentYear() {
 }
 
 TEST(AnalysisEndToEnd, ResultsAgreeWithCountsMadeFromCr) {
+  REFYEARS_REQUIRE_CORPUS();
   const struct {
     const char* exp;
     const char* keys;  // typed into the year-range form

@@ -56,7 +56,7 @@ class CorpusRun : public ::testing::TestWithParam<Export> {};
 
 TEST_P(CorpusRun, EveryReaderSeesTheSameTablesAndIndexOrders) {
   const Export& source = GetParam();
-  if (source.file.empty()) GTEST_SKIP() << "no corpus folder at " << testing::CorpusDir();
+  REFYEARS_REQUIRE_CORPUS();
 
   testing::ScratchDir dir;
   std::filesystem::copy_file(testing::CorpusDir() + "/" + source.file, dir.File("scopus.ris"));

@@ -1,6 +1,7 @@
 // A whole run of the program, without a terminal: the files it leaves, the
 // exit codes, and the default error handling on a failed table operation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,8 +19,8 @@ using testing::RunRefyears;
 using testing::ScratchDir;
 using testing::Shell;
 
-const std::vector<std::string> kTables = {"data",  "ti",   "au",     "cs",  "kw",
-                                          "cr",    "rpys2", "rpys", "median", "temp"};
+const std::vector<std::string> kTables = {"data", "ti",    "au",   "cs",     "kw",
+                                          "cr",   "rpys2", "rpys", "median", "temp"};
 const std::vector<std::string> kOtherFiles = {"scopus.txt", "ti.dbt",   "rpy.ntx",     "rpy2.ntx",
                                               "rpys.ntx",   "temp.txt", "abstract.txt"};
 
@@ -51,7 +52,7 @@ TEST(Run, CommandLineArgumentsChangeNothing) {
   ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
   ScratchDir with_arguments;
   testing::WriteFile(with_arguments.File("scopus.ris"), Sample());
-  auto run = RunRefyears(with_arguments.path(), "", {"--help", "-x", "scopus.ris", "1950"});
+  auto run = RunRefyears(with_arguments.path(), "", {"-h", "--HELP", "-x", "scopus.ris", "1950"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* file : {"cr.dbf", "ti.dbt", "rpys.dbf", "abstract.txt"}) {
     EXPECT_EQ(ReadFile(with_arguments.File(file)), ReadFile(plain.File(file))) << file;
@@ -76,16 +77,20 @@ TEST(Run, EveryTableOpensInTheIndependentReaders) {
   ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
   for (const std::string& table : kTables) {
     SCOPED_TRACE(table);
-    auto python = Shell("/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
-                        "print(len(list(t)), [f.name for f in t.fields])\" " + table + ".dbf",
-                        dir.path());
+    auto python = Shell(
+        "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1]); "
+        "print(len(list(t)), [f.name for f in t.fields])\" " +
+            table + ".dbf",
+        dir.path());
     EXPECT_EQ(python.exit_code, 0) << python.err;
     auto perl = Shell("dbf_dump --fs '|' " + table + ".dbf > /dev/null", dir.path());
     EXPECT_EQ(perl.exit_code, 0) << perl.err;
   }
-  auto widths = Shell("perl -MXBase -e '$t=XBase->new(shift) or die XBase->errstr; print join(\",\", "
-                      "map { $_.\":\".$t->field_type($_).$t->field_length($_) } $t->field_names)' "
-                      "data.dbf", dir.path());
+  auto widths = Shell(
+      "perl -MXBase -e '$t=XBase->new(shift) or die XBase->errstr; print join(\",\", "
+      "map { $_.\":\".$t->field_type($_).$t->field_length($_) } $t->field_names)' "
+      "data.dbf",
+      dir.path());
   EXPECT_EQ(widths.out, "POINTER:C6,FIELD:C999");
 }
 
@@ -112,6 +117,34 @@ TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
     EXPECT_NE(run.err.find("\r\nCalled from MAIN("), std::string::npos);
     EXPECT_EQ(ReadFile("data.dbf"), "held");
   }
+}
+
+// The table file is written whole before its memo file is created: a memo
+// file that cannot be created (a folder in its place) leaves ti.dbf as an
+// empty table, as a run without an export leaves it, and ends the run as
+// every failed create does.
+TEST(Run, AMemoFileThatCannotBeCreatedLeavesAWholeTableFile) {
+  ScratchDir plain;
+  ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
+  const std::string empty_ti = ReadFile(plain.File("ti.dbf"));
+  ASSERT_EQ(empty_ti.size(), 643u);  // header of 20 fields, end byte
+
+  ScratchDir dir;
+  testing::WriteFile("scopus.ris", Sample());
+  ASSERT_EQ(mkdir("ti.dbt", 0755), 0);
+  auto run = RunRefyears(dir.path());
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("Error DBFNTX/1005  Create error: ti.dbt\n(DOS Error 5)\nQuit, Retry?"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err.rfind("\r\nError DBFNTX/1005  Create error: ti.dbt (DOS Error 5)", 0), 0u)
+      << testing::Printable(run.err);
+  const std::string ti = ReadFile("ti.dbf");
+  ASSERT_EQ(ti.size(), 643u);
+  EXPECT_EQ(ti, empty_ti) << testing::Printable(ti.substr(0, 40));
+  EXPECT_EQ(static_cast<unsigned char>(ti[0]), 0x83);  // a table with a memo field
+  EXPECT_EQ(ti.substr(ti.size() - 3), std::string("\x0D\x00\x1A", 3));
 }
 
 }  // namespace

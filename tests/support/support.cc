@@ -15,6 +15,26 @@
 #include <stdexcept>
 
 namespace refyears::testing {
+namespace {
+
+// Every child inherits these: a sanitizer report ends it with
+// kSanitizerExitCode instead of the default 1. The undefined-behaviour
+// runtime's option governs the address errors too, the address runtime's the
+// leaks, so both are set. A value the developer gave is kept.
+void SetSanitizerExitCodes() {
+  const std::string exitcode = "exitcode=" + std::to_string(kSanitizerExitCode);
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* given = std::getenv(variable);
+    std::string options = given ? given : "";
+    if (options.find("exitcode=") != std::string::npos) continue;
+    options += (options.empty() ? "" : ":") + exitcode;
+    setenv(variable, options.c_str(), 1);
+  }
+}
+
+[[maybe_unused]] const bool kSanitizerExitCodesSet = (SetSanitizerExitCodes(), true);
+
+}  // namespace
 
 std::string TemporaryRoot() {
   const char* root = std::getenv("TMPDIR");
@@ -103,9 +123,18 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir,
     pollfd fds[3];
     int n = 0;
     int out_index = -1, err_index = -1, in_index = -1;
-    if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_index = n++; }
-    if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_index = n++; }
-    if (in_pipe[1] >= 0) { fds[n] = {in_pipe[1], POLLOUT, 0}; in_index = n++; }
+    if (out_open) {
+      fds[n] = {out_pipe[0], POLLIN, 0};
+      out_index = n++;
+    }
+    if (err_open) {
+      fds[n] = {err_pipe[0], POLLIN, 0};
+      err_index = n++;
+    }
+    if (in_pipe[1] >= 0) {
+      fds[n] = {in_pipe[1], POLLOUT, 0};
+      in_index = n++;
+    }
     if (poll(fds, n, -1) < 0) continue;
     if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = write(in_pipe[1], input.data() + written, input.size() - written);
@@ -117,11 +146,17 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir,
     }
     if (out_index >= 0 && (fds[out_index].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t r = read(out_pipe[0], buffer, sizeof buffer);
-      if (r > 0) result.out.append(buffer, static_cast<size_t>(r)); else out_open = false;
+      if (r > 0)
+        result.out.append(buffer, static_cast<size_t>(r));
+      else
+        out_open = false;
     }
     if (err_index >= 0 && (fds[err_index].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t r = read(err_pipe[0], buffer, sizeof buffer);
-      if (r > 0) result.err.append(buffer, static_cast<size_t>(r)); else err_open = false;
+      if (r > 0)
+        result.err.append(buffer, static_cast<size_t>(r));
+      else
+        err_open = false;
     }
   }
   if (in_pipe[1] >= 0) close(in_pipe[1]);
@@ -129,8 +164,10 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::string& dir,
   close(err_pipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.exit_code = 128 + WTERMSIG(status);
   return result;
 }
 
@@ -147,6 +184,14 @@ ProcessResult Shell(const std::string& command, const std::string& dir) {
 
 std::string SourceDir() { return REFYEARS_SOURCE_DIR; }
 std::string CorpusDir() { return REFYEARS_CORPUS_DIR; }
+
+bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }
+
+std::string NoCorpusMessage() {
+  return "no corpus of real exports at " + CorpusDir() +
+         ": the tests that run it are skipped (configure with -DREFYEARS_CORPUS_DIR=FOLDER "
+         "to name another folder)";
+}
 std::string Binary() { return REFYEARS_BINARY; }
 
 std::string Printable(const std::string& bytes) {

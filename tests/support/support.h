@@ -49,9 +49,21 @@ ProcessResult RunRefyears(const std::string& dir, const std::string& input = "",
 // Runs a shell command line in `dir` (for the independent readers).
 ProcessResult Shell(const std::string& command, const std::string& dir);
 
-std::string SourceDir();   // the repository
-std::string CorpusDir();   // the real exports beside the repository
-std::string Binary();      // the refyears executable
+std::string SourceDir();  // the repository
+std::string CorpusDir();  // the real exports (CMake cache variable REFYEARS_CORPUS_DIR)
+std::string Binary();     // the refyears executable
+
+// Whether the corpus folder is there, and the one message with which every
+// test that needs it is skipped when it is not.
+bool HaveCorpus();
+std::string NoCorpusMessage();
+#define REFYEARS_REQUIRE_CORPUS() \
+  if (!::refyears::testing::HaveCorpus()) GTEST_SKIP() << ::refyears::testing::NoCorpusMessage()
+
+// The exit code of a child process (built with the sanitizers) that a
+// sanitizer report ends, so that it is never taken for a run's own exit
+// code 1. The support sets it for every child it starts.
+constexpr int kSanitizerExitCode = 86;
 
 // Bytes written readably for failure messages: printable ASCII as is, the
 // rest as \xNN.
