@@ -1,0 +1,156 @@
+// refyears-report at scale, side by side with the run that made its tables:
+// scale_bench generates an export of N papers (about 40 references each, all
+// distinct texts), runs refyears on it and keeps the folder; the report is then
+// run on those tables once per --match mode. Time (medians) and peak memory of
+// each, as a Markdown table.
+//
+//   report_bench [--scale-bench PATH] [--report PATH] [--repeat N] [PAPERS...]
+//
+// Run in a scratch folder. The two programs are looked for next to the
+// benchmark unless named.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "report_bench: %s\n", what.c_str());
+  std::exit(2);
+}
+
+struct Timed {
+  double seconds = 0;
+  long peak_kib = 0;
+  std::string out;
+};
+
+// Runs argv in dir, capturing stdout; time and ru_maxrss of the child.
+Timed RunTimed(const std::vector<std::string>& argv, const fs::path& dir) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) Die("pipe failed");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork failed");
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  Timed result;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) Die("wait failed");
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peak_kib = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die(argv[0] + " ended with status " + std::to_string(status) + " in " + dir.string());
+  }
+  return result;
+}
+
+// The run's time and peak memory from scale_bench's table row:
+// "| papers | export | written | run | copy | ratio | per paper | peak |".
+void ParseRunRow(const std::string& out, double* seconds, double* peak_mib) {
+  const size_t row = out.rfind("\n| ");
+  if (row == std::string::npos) Die("no table from scale_bench:\n" + out);
+  std::vector<std::string> cells;
+  size_t at = row + 2;
+  for (size_t next; (next = out.find('|', at)) != std::string::npos; at = next + 1) {
+    cells.push_back(out.substr(at, next - at));
+  }
+  if (cells.size() < 8) Die("unexpected scale_bench row:\n" + out);
+  *seconds = std::atof(cells[3].c_str());
+  *peak_mib = std::atof(cells[7].c_str());
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path here = fs::path(argv[0]).parent_path();
+  std::string scale_bench = (here / "scale_bench").string();
+  std::string report = (here / "refyears-report").string();
+  int repeat = 3;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--scale-bench" && i + 1 < argc) {
+      scale_bench = argv[++i];
+    } else if (arg == "--report" && i + 1 < argc) {
+      report = argv[++i];
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else {
+      sizes.push_back(std::atoi(arg.c_str()));
+    }
+  }
+  if (sizes.empty()) sizes = {10000, 50000};
+  scale_bench = fs::absolute(scale_bench).string();
+  report = fs::absolute(report).string();
+  if (access(scale_bench.c_str(), X_OK) != 0) Die("no scale_bench at " + scale_bench);
+  if (access(report.c_str(), X_OK) != 0) Die("no refyears-report at " + report);
+
+  std::printf(
+      "| Papers | References | Run | Run memory | Report (variants) | Report / run | "
+      "Report memory | exact | none |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (int papers : sizes) {
+    const fs::path scratch = fs::absolute("report-bench-" + std::to_string(papers));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const Timed made = RunTimed({scale_bench, "--refyears", (here / "refyears").string(),
+                                 "--repeat", "1", "--keep", std::to_string(papers)},
+                                scratch);
+    double run_seconds = 0, run_mib = 0;
+    ParseRunRow(made.out, &run_seconds, &run_mib);
+    const fs::path tables = scratch / ("scale-" + std::to_string(papers));
+    double seconds[3] = {};
+    long peak[3] = {};
+    uint64_t references = 0;
+    const char* modes[3] = {"variants", "exact", "none"};
+    for (int m = 0; m < 3; ++m) {
+      std::vector<double> times;
+      for (int r = 0; r < repeat; ++r) {
+        fs::remove_all(tables / "report");
+        const Timed t = RunTimed({report, "--match", modes[m]}, tables);
+        times.push_back(t.seconds);
+        peak[m] = std::max(peak[m], t.peak_kib);
+        const size_t at = t.out.find("Cited references: ");
+        if (at != std::string::npos)
+          references = std::strtoull(t.out.c_str() + at + 18, nullptr, 10);
+      }
+      seconds[m] = Median(times);
+    }
+    std::printf("| %d | %llu | %.2f s | %.1f MiB | %.2f s | %.2f | %.1f MiB | %.2f s | %.2f s |\n",
+                papers, static_cast<unsigned long long>(references), run_seconds, run_mib,
+                seconds[0], seconds[0] / run_seconds, peak[0] / 1024.0, seconds[1], seconds[2]);
+    std::fflush(stdout);
+    fs::remove_all(scratch);
+  }
+  return 0;
+}

@@ -1,0 +1,135 @@
+#include "convert/converter.h"
+
+#include <vector>
+
+#include "convert/convert_log.h"
+#include "convert/duplicates.h"
+#include "convert/file_io.h"
+#include "convert/format_detect.h"
+#include "convert/input_reader.h"
+#include "convert/ris_writer.h"
+#include "convert/summary.h"
+
+namespace refyears::convert {
+
+namespace {
+
+constexpr char kProgram[] = "refyears-convert: ";
+
+const char kExpected[] =
+    "expected a Scopus CSV export (a header row with \"Title\" and \"Authors\" or \"EID\"), a "
+    "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
+    "with \"FN\", or tab-delimited with a header row starting with \"PT\")";
+
+void ReadInput(const std::string& path, Format format, const PaperSink& sink,
+               InputFigures& figures) {
+  InputFile file(path);
+  switch (format) {
+    case Format::kScopusCsv:
+      // The records are formatted on the reader's worker threads.
+      ReadScopusCsv(file, sink, figures, FormatRecord);
+      break;
+    case Format::kScopusRis:
+      ReadScopusRis(file, sink, figures);
+      break;
+    case Format::kWosPlain:
+      ReadWosPlain(file, sink, figures);
+      break;
+    case Format::kWosTab:
+      ReadWosTab(file, sink, figures);
+      break;
+    case Format::kUnknown:
+      break;
+  }
+}
+
+void AddTo(InputTotals& total, const InputTotals& part) {
+  total.records += part.records;
+  total.duplicates += part.duplicates;
+  total.duplicate_references += part.duplicate_references;
+  total.references += part.references;
+  total.without_year += part.without_year;
+  total.records_with_references += part.records_with_references;
+}
+
+}  // namespace
+
+int Convert(const Options& options, std::ostream& messages) {
+  try {
+    if (!options.force && PathExists(options.output)) {
+      throw ConvertError(options.output + ": exists; use --force to replace it");
+    }
+    // Every input is recognised before anything is written.
+    std::vector<Format> formats;
+    for (const std::string& input : options.inputs) {
+      Format format = DetectFileFormat(input);
+      if (format == Format::kUnknown) {
+        throw ConvertError(input + ": not an export this program reads: " + kExpected);
+      }
+      formats.push_back(format);
+    }
+    OutputFile output(options.output);
+    ConvertLog log(Beside(options.output, "convert-log.csv"));
+    RisWriter writer(output);
+    DuplicateFilter duplicates;
+    InputTotals all;
+    for (size_t i = 0; i < options.inputs.size(); ++i) {
+      const std::string& input = options.inputs[i];
+      InputFigures figures;
+      InputTotals totals;
+      PaperSink sink = [&](Paper& paper) {
+        ++totals.records;
+        if (duplicates.SeenBefore(paper)) {
+          ++totals.duplicates;
+          totals.duplicate_references += static_cast<long>(paper.references.size());
+          log.Add(input, paper.line,
+                  "paper given before (same id, DOI or title and year); dropped");
+          return;
+        }
+        writer.Write(paper);
+        totals.references += static_cast<long>(paper.references.size());
+        if (paper.had_references_field) ++totals.records_with_references;
+        for (const CitedReference& reference : paper.references) {
+          if (reference.year == 0) ++totals.without_year;
+        }
+        for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
+      };
+      ReadInput(input, formats[i], sink, figures);
+      for (const Skipped& skipped : figures.skipped) {
+        log.Add(input, skipped.line, skipped.cause);
+        messages << kProgram << "warning: " << input << ": line " << skipped.line << ": "
+                 << skipped.cause << "\n";
+      }
+      messages << kProgram << InputSummary(input, figures, totals) << "\n";
+      if (totals.records == 0) {
+        messages << kProgram << "warning: " << input << " holds no records\n";
+      } else if (totals.records_with_references == 0) {
+        messages << kProgram << "warning: " << input
+                 << " carries no cited references: the export was made without the References "
+                    "field; export again as CSV with References\n";
+      }
+      int first_author_cells = figures.cells_per_layout[static_cast<int>(Layout::kFirstAuthorFull)];
+      if (first_author_cells > 0 && first_author_cells * 2 >= totals.records_with_references) {
+        messages << kProgram << "warning: " << input
+                 << " gives only the first author and at most 10 references per paper: such an "
+                    "export carries only part of each paper's references\n";
+      }
+      AddTo(all, totals);
+    }
+    output.Commit(options.force);
+    log.Commit();
+    messages << kProgram
+             << TotalSummary(static_cast<int>(options.inputs.size()), all, options.output);
+    if (log.rows() > 0) messages << "; " << log.rows() << " changes listed in convert-log.csv";
+    messages << "\n";
+    return 0;
+  } catch (const ConvertError& error) {
+    messages << kProgram << error.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    messages << kProgram << "out of memory\n";
+    return 1;
+  }
+}
+
+}  // namespace refyears::convert

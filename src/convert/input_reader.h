@@ -1,0 +1,45 @@
+// What every input reader gives the converter: one paper at a time through a
+// callback, and the figures of the input for the summary.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/file_io.h"
+#include "convert/paper.h"
+#include "convert/reference_layouts.h"
+
+namespace refyears::convert {
+
+enum class Format { kUnknown, kScopusCsv, kScopusRis, kWosPlain, kWosTab };
+
+const char* FormatName(Format format);
+
+// A problem with a part of the input that was skipped, for the log.
+struct Skipped {
+  int line = 0;
+  std::string cause;
+};
+
+struct InputFigures {
+  Format format = Format::kUnknown;
+  int records = 0;
+  std::array<int, 5> cells_per_layout{};  // indexed by Layout
+  std::vector<Skipped> skipped;
+};
+
+using PaperSink = std::function<void(Paper&)>;
+
+// Reads the papers of `file` in its format. Throws ConvertError when the file
+// cannot be read or is not what its format requires.
+// `prepare` runs on the papers before they reach `sink`, possibly on other
+// threads and out of order; `sink` gets them one by one in input order.
+void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures,
+                   const PaperSink& prepare = {});
+void ReadScopusRis(InputFile& file, const PaperSink& sink, InputFigures& figures);
+void ReadWosPlain(InputFile& file, const PaperSink& sink, InputFigures& figures);
+void ReadWosTab(InputFile& file, const PaperSink& sink, InputFigures& figures);
+
+}  // namespace refyears::convert

@@ -1,0 +1,255 @@
+#include "convert/names.h"
+
+#include "convert/text_util.h"
+
+namespace refyears::convert {
+
+namespace {
+
+bool IsUpperOrNonAscii(char c) { return IsAsciiUpper(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// Letters of a WoS initials token: "W", "MP", "JE".
+bool IsWosInitials(std::string_view token) {
+  if (token.empty() || token.size() > 5) return false;
+  for (char c : token) {
+    if (!IsAsciiUpper(c)) return false;
+  }
+  return true;
+}
+
+std::string DottedLetters(std::string_view letters) {
+  std::string out;
+  for (char c : letters) {
+    out += c;
+    out += '.';
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsInitials(std::string_view token) {
+  if (token.empty() || token.back() != '.') return false;
+  size_t i = 0;
+  while (i < token.size()) {
+    if (token[i] == '-') ++i;
+    if (i >= token.size() || !IsUpperOrNonAscii(token[i])) return false;
+    // One letter, possibly a multi-byte one, then up to two lower-case letters.
+    ++i;
+    while (i < token.size() && static_cast<unsigned char>(token[i]) >= 0x80 &&
+           (static_cast<unsigned char>(token[i]) & 0xC0) == 0x80) {
+      ++i;
+    }
+    int lower = 0;
+    while (i < token.size() && IsAsciiLower(token[i]) && lower < 2) {
+      ++i;
+      ++lower;
+    }
+    if (i >= token.size() || token[i] != '.') return false;
+    ++i;
+  }
+  return true;
+}
+
+std::string InitialsOfGivenNames(std::string_view given) {
+  std::string out;
+  bool at_word_start = true;
+  for (size_t i = 0; i < given.size(); ++i) {
+    char c = given[i];
+    if (c == ' ' || c == '.') {
+      at_word_start = true;
+      continue;
+    }
+    if (c == '-') {
+      out += '-';
+      at_word_start = true;
+      continue;
+    }
+    if (at_word_start) {
+      out += c;
+      // Keep the continuation bytes of a multi-byte first letter.
+      while (i + 1 < given.size() && (static_cast<unsigned char>(given[i + 1]) & 0xC0) == 0x80) {
+        out += given[++i];
+      }
+      out += '.';
+      at_word_start = false;
+    }
+  }
+  // A hyphen left dangling at the end ("Jean-") is dropped.
+  while (!out.empty() && out.back() == '-') out.pop_back();
+  return out;
+}
+
+std::optional<std::string> ClassicInitials(std::string_view token) {
+  if (IsInitials(token)) return std::string(token);
+  if (!token.empty() && token.back() == '.') token.remove_suffix(1);
+  if (token.empty()) return std::nullopt;
+  std::string out;
+  int letters = 0;
+  bool after_hyphen = false;
+  for (char c : token) {
+    if (c == '-') {
+      if (out.empty() || after_hyphen) return std::nullopt;
+      out += '-';
+      after_hyphen = true;
+      continue;
+    }
+    if (!IsAsciiUpper(c)) return std::nullopt;
+    out += c;
+    out += '.';
+    ++letters;
+    after_hyphen = false;
+  }
+  if (after_hyphen || letters == 0 || letters > 3) return std::nullopt;
+  return out;
+}
+
+bool LooksLikeSurname(std::string_view text) {
+  static constexpr std::string_view kParticles[] = {
+      "van", "von", "de", "der", "den", "da", "di",  "del", "della", "la", "las", "los",
+      "le",  "lo",  "du", "dos", "das", "do", "ten", "ter", "y",     "al", "el"};
+  text = Trim(text);
+  if (text.empty()) return false;
+  int words = 0;
+  bool capital = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (++words > 4) return false;
+    for (char c : word) {
+      if (IsAsciiDigit(c) || c == '.' || c == ',' || c == '(' || c == ')' || c == ':' || c == '&' ||
+          c == ';') {
+        return false;
+      }
+    }
+    if (IsUpperOrNonAscii(word[0])) {
+      capital = true;
+      continue;
+    }
+    bool particle = false;
+    for (std::string_view known : kParticles) particle = particle || word == known;
+    if (!particle) return false;
+  }
+  return capital;
+}
+
+namespace {
+
+bool LooseSurname(std::string_view text) {
+  if (text.empty() || text.size() > 60) return false;
+  for (char c : text) {
+    if (IsAsciiDigit(c) || c == ':' || c == '(' || c == ')' || c == '&' || c == '|' || c == '?' ||
+        c == ',' || c == ';') {
+      return false;
+    }
+  }
+  return SplitTrimmed(text, " ").size() <= 6;
+}
+
+}  // namespace
+
+std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose_surname) {
+  name = Trim(name);
+  if (name == "Et al." || name == "et al." || name == "Et al" || name == "et al") {
+    return std::string("et al.");
+  }
+  // Most fields tried here are titles: initials end in a full stop or a capital.
+  if (name.empty() || !(name.back() == '.' || IsAsciiUpper(name.back()))) return std::nullopt;
+  // Initials may come as several tokens: "Sengar S. S.", "Guma A. L. I.".
+  constexpr int kMaxTokens = 6;
+  std::string_view tokens[kMaxTokens];
+  int count = 0;
+  std::string_view surname = name;
+  while (count < kMaxTokens) {
+    size_t blank = surname.rfind(' ');
+    if (blank == std::string_view::npos || blank == 0) break;
+    std::string_view token = surname.substr(blank + 1);
+    bool dotted = IsInitials(token);
+    // Undotted capitals count only as the last token ("Calin GA").
+    if (!dotted && (count > 0 || !ClassicInitials(token))) break;
+    tokens[count++] = token;
+    surname = Trim(surname.substr(0, blank));
+  }
+  if (count == 0) return std::nullopt;
+  if (!(loose_surname ? LooseSurname(surname) : LooksLikeSurname(surname))) return std::nullopt;
+  std::string out(surname);
+  out += ", ";
+  for (int i = count - 1; i >= 0; --i) out += *ClassicInitials(tokens[i]);
+  return out;
+}
+
+std::string FromWosName(std::string_view name) {
+  name = Trim(name);
+  size_t comma = name.find(',');
+  if (comma != std::string_view::npos) {
+    std::string_view surname = Trim(name.substr(0, comma));
+    std::string_view given = Trim(name.substr(comma + 1));
+    if (surname.empty() || given.empty()) return std::string(name);
+    if (IsWosInitials(given)) return std::string(surname) + ", " + DottedLetters(given);
+    if (IsInitials(given)) return std::string(surname) + ", " + std::string(given);
+    std::string initials = InitialsOfGivenNames(given);
+    if (initials.empty()) return std::string(name);
+    return std::string(surname) + ", " + initials;
+  }
+  size_t blank = name.rfind(' ');
+  if (blank != std::string_view::npos && blank > 0) {
+    std::string_view surname = Trim(name.substr(0, blank));
+    std::string_view initials = name.substr(blank + 1);
+    if (IsWosInitials(initials)) return std::string(surname) + ", " + DottedLetters(initials);
+  }
+  // "Abraham M.", "Arnaud J. A."
+  if (auto classic = FromSurnameInitials(name)) return *classic;
+  return std::string(name);
+}
+
+std::vector<std::string> ScopusCsvAuthors(std::string_view cell) {
+  std::vector<std::string> authors;
+  cell = Trim(cell);
+  if (cell.empty() || cell == "[No author name available]" || cell == "NA") return authors;
+  if (cell.find(';') != std::string_view::npos) {
+    for (const std::string& piece : SplitTrimmed(cell, ";")) {
+      std::vector<std::string> parts = SplitTrimmed(piece, ",");
+      if (parts.size() >= 3 && IsInitials(parts[0])) {
+        // "M.U., Rehman, Mobeen Ur": initials, surname, given names.
+        authors.push_back(parts[1] + ", " + parts[0]);
+      } else if (parts.size() == 2) {
+        authors.push_back(parts[0] + ", " + parts[1]);
+      } else if (auto name = FromSurnameInitials(piece, true)) {
+        authors.push_back(*name);
+      } else {
+        authors.push_back(piece);
+      }
+    }
+    return authors;
+  }
+  std::vector<std::string> parts = SplitTrimmed(cell, ",");
+  if (!parts.empty() && FromSurnameInitials(parts[0], true)) {
+    // "Aguiar L., Gagnepain P."
+    for (const std::string& part : parts) {
+      auto name = FromSurnameInitials(part, true);
+      authors.push_back(name ? *name : part);
+    }
+    return authors;
+  }
+  if (parts.size() % 3 == 0 && IsInitials(parts[0]) && !IsInitials(parts[1])) {
+    // "M.U., Rehman, Mobeen Ur": initials, surname and given names in turn.
+    for (size_t i = 0; i + 2 < parts.size(); i += 3)
+      authors.push_back(parts[i + 1] + ", " + parts[i]);
+    return authors;
+  }
+  // "Bornmann, L., Marx, W.": surname and initials in turn.
+  for (size_t i = 0; i < parts.size(); i += 2) {
+    if (i + 1 < parts.size()) {
+      authors.push_back(parts[i] + ", " + parts[i + 1]);
+    } else {
+      authors.push_back(parts[i]);
+    }
+  }
+  return authors;
+}
+
+}  // namespace refyears::convert

@@ -1,0 +1,68 @@
+#include "convert/options.h"
+
+#include <getopt.h>
+
+namespace refyears::convert {
+
+const char kUsage[] =
+    "Usage: refyears-convert [-o FILE] [--force] INPUT...\n"
+    "Converts Scopus CSV, Scopus RIS (classic or current) and Web of Science\n"
+    "(plain text or tab-delimited) exports into one classic Scopus RIS file\n"
+    "that refyears reads. Several inputs are merged; a paper given twice is\n"
+    "written once. The format of each input is told from its content.\n"
+    "\n"
+    "  -o, --output FILE  write FILE instead of scopus.ris in the current folder\n"
+    "  -f, --force        replace the output file if it exists\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Every change the conversion had to make is listed in convert-log.csv\n"
+    "beside the output. Exit status: 0 success, 1 failure, 2 usage error.\n"
+    "Typical use: refyears-convert export.csv && refyears\n";
+
+const char kVersion[] = "refyears-convert 1.0.0\n";
+
+ParseOutcome ParseOptions(int argc, char** argv, Options& options, std::string& message) {
+  static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
+                                 {"force", no_argument, nullptr, 'f'},
+                                 {"help", no_argument, nullptr, 'h'},
+                                 {"version", no_argument, nullptr, 'V'},
+                                 {nullptr, 0, nullptr, 0}};
+  optind = 1;
+  opterr = 0;
+  while (true) {
+    int c = getopt_long(argc, argv, ":o:fhV", kLong, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'o':
+        options.output = optarg;
+        if (options.output.empty()) {
+          message = "the output file name is empty";
+          return ParseOutcome::kUsageError;
+        }
+        break;
+      case 'f':
+        options.force = true;
+        break;
+      case 'h':
+        return ParseOutcome::kHelp;
+      case 'V':
+        return ParseOutcome::kVersion;
+      case ':':
+        message = std::string("option ") + argv[optind - 1] + " needs a file name";
+        return ParseOutcome::kUsageError;
+      default:
+        message = optopt != 0 ? std::string("unknown option -") + static_cast<char>(optopt)
+                              : std::string("unknown option ") + argv[optind - 1];
+        return ParseOutcome::kUsageError;
+    }
+  }
+  for (int i = optind; i < argc; ++i) options.inputs.emplace_back(argv[i]);
+  if (options.inputs.empty()) {
+    message = "no input file given";
+    return ParseOutcome::kUsageError;
+  }
+  return ParseOutcome::kRun;
+}
+
+}  // namespace refyears::convert

@@ -1,0 +1,34 @@
+// Writes papers in the classic Scopus RIS form that refyears reads: tags in
+// the classic order (TY first, TI next, ..., ER last), one AU per author, one
+// AD per address, one KW per keyword, the notes as separate N1 lines, and
+// "N1  - References: " followed by one cited reference per line.
+#pragma once
+
+#include <string>
+
+#include "convert/file_io.h"
+#include "convert/paper.h"
+
+namespace refyears::convert {
+
+// The largest citation count the run's paper table holds (five digits).
+inline constexpr long kMaxCitedBy = 99999;
+
+// Puts the text of the paper's record into `paper.ris`. What had to be
+// changed on the way (a phrase of the run's notes defused, a count left out)
+// is added to `paper.changes`. Touches nothing but the paper, so that it can
+// run on any thread.
+void FormatRecord(Paper& paper);
+
+class RisWriter {
+ public:
+  explicit RisWriter(OutputFile& out) : out_(out) {}
+
+  // Writes one record, formatted now unless FormatRecord ran before.
+  void Write(Paper& paper);
+
+ private:
+  OutputFile& out_;
+};
+
+}  // namespace refyears::convert

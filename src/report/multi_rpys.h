@@ -1,0 +1,35 @@
+// Multi-RPYS: the spectrogram of each citing year's papers alone, on the axis
+// of the whole series (zeros beyond its end), with the deviations ranked
+// within each citing year.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "report/series.h"
+
+namespace refyears::report {
+
+struct MultiCell {
+  int rpy = 0;
+  uint64_t ncr = 0;
+  std::optional<int64_t> deviation;
+  // Rank of the deviation among the cells of the row that have one, 1 for the
+  // largest; equal deviations share the mean of their ranks (in halves).
+  std::optional<int64_t> rank_halves;
+  double heat = 0;  // 0 (lowest rank) .. 1 (highest); only with a rank
+};
+
+struct MultiRow {
+  int py = 0;
+  uint64_t ncr = 0;              // references of the row within the range
+  std::vector<MultiCell> cells;  // the years of the range
+};
+
+// One row per citing year, ascending; cells for the years of the series in range.
+std::vector<MultiRow> BuildMultiRpys(const std::vector<YearRow>& series,
+                                     const std::map<int, std::map<int, uint64_t>>& by_citing);
+
+}  // namespace refyears::report

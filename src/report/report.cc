@@ -1,0 +1,195 @@
+#include "report/report.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "report/csv_files.h"
+#include "report/html_page.h"
+#include "report/output_file.h"
+#include "report/png.h"
+#include "report/summary.h"
+#include "report/svg_chart.h"
+#include "report/tables.h"
+#include "report/works_pass.h"
+
+namespace refyears::report {
+
+namespace {
+
+const char* ModeName(match::Mode mode) {
+  switch (mode) {
+    case match::Mode::kNone:
+      return "none";
+    case match::Mode::kExact:
+      return "exact";
+    case match::Mode::kVariants:
+      return "variants";
+  }
+  return "variants";
+}
+
+bool MakeFolder(const std::string& dir, std::string* error) {
+  if (mkdir(dir.c_str(), 0755) == 0) return true;
+  struct stat info;
+  if (errno == EEXIST && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  *error = dir + ": cannot create the report folder: " +
+           (errno == EEXIST ? std::string("a file of that name is in the way")
+                            : std::string(std::strerror(errno)));
+  return false;
+}
+
+void SetPercentiles(ReportData& data) {
+  const size_t n = data.series.size();
+  data.count_percentile.assign(n, std::nullopt);
+  data.deviation_percentile.assign(n, std::nullopt);
+  std::vector<size_t> in_range, with_deviation;
+  std::vector<int64_t> counts, deviations;
+  for (size_t k = 0; k < n; ++k) {
+    const YearRow& row = data.series[k];
+    if (!row.in_range) continue;
+    in_range.push_back(k);
+    counts.push_back(static_cast<int64_t>(row.ncr));
+    if (row.deviation) {
+      with_deviation.push_back(k);
+      deviations.push_back(*row.deviation);
+    }
+  }
+  const auto by_count = PercentileHundredths(counts);
+  for (size_t i = 0; i < in_range.size(); ++i) data.count_percentile[in_range[i]] = by_count[i];
+  const auto by_deviation = PercentileHundredths(deviations);
+  for (size_t i = 0; i < with_deviation.size(); ++i) {
+    data.deviation_percentile[with_deviation[i]] = by_deviation[i];
+  }
+}
+
+bool WriteFiles(const ReportData& data, const std::string& dir, std::string* error) {
+  const std::string svg = SpectrogramSvg(data, {.standalone = true, .interactive = false});
+  return WriteWholeFile(dir + "/rpys_series.csv", SeriesCsv(data), error) &&
+         WriteWholeFile(dir + "/graph.csv", GraphCsv(data), error) &&
+         WriteWholeFile(dir + "/peaks.csv", PeaksCsv(data), error) &&
+         WriteWholeFile(dir + "/multi_rpys.csv", MultiRpysCsv(data), error) &&
+         WriteWholeFile(dir + "/spectrogram.svg", svg, error) &&
+         WriteSvgAsPng(svg, dir + "/spectrogram.png", 2, error) &&
+         WriteWholeFile(dir + "/index.html", HtmlPage(data), error);
+}
+
+std::string NoReferences(uint64_t rows) {
+  const std::string what = rows == 0 ? "cr.dbf holds no cited references"
+                                     : "none of the " + std::to_string(rows) +
+                                           " cited references in cr.dbf shows a publication year";
+  return what +
+         ", so there is nothing to analyse.\n"
+         "This usually happens when the export had no References field: export from Scopus "
+         "with the references included, or bring a newer export (Scopus CSV, current Scopus "
+         "RIS, Web of Science) into the classic RIS form with refyears-convert and run "
+         "refyears on it again.";
+}
+
+}  // namespace
+
+int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
+  auto fail = [&](const std::string& message) {
+    err << "refyears-report: " << message << "\n";
+    return 1;
+  };
+  std::string error;
+  // The tables of a run, all needed.
+  std::vector<std::string> missing;
+  for (const char* table : {"cr.dbf", "ti.dbf", "rpys.dbf", "median.dbf"}) {
+    struct stat info;
+    if (stat(table, &info) != 0) missing.push_back(table);
+  }
+  if (!missing.empty()) {
+    std::string list;
+    for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
+    return fail("no tables of a run in this folder (missing: " + list +
+                "); run refyears on scopus.ris here first");
+  }
+
+  match::Decisions decisions;
+  if (!options.merges.empty() && !match::LoadDecisions(options.merges, &decisions, &error)) {
+    return fail(error);
+  }
+
+  CitingYears citing;
+  if (!ReadCitingYears("ti.dbf", &citing, &error)) return fail(error);
+  // The run's year series plans the pass over cr and gives the range's bounds.
+  std::map<int, uint64_t> stored;
+  if (!ReadSeriesTable("rpys.dbf", &stored, &error)) return fail(error);
+  std::map<int, uint64_t> planned;
+  for (const auto& [year, n] : stored) {
+    if (n > 0 && year > 0) planned[year] = n;
+  }
+  if (planned.empty()) {
+    // Said from cr itself, which may hold rows without a year.
+    CitedCounts counts;
+    if (!CountCited("cr.dbf", citing, &counts, &error)) return fail(error);
+    if (counts.per_year.empty()) return fail(NoReferences(counts.rows));
+    planned = counts.per_year;  // tables of different runs: plan from cr
+  }
+  std::optional<std::pair<int, int>> median_range;
+  if (!ReadRange("median.dbf", &median_range, &error)) return fail(error);
+  const int planned_first = planned.begin()->first / 100 * 100;
+  const int planned_last = planned.rbegin()->first;
+  int first = median_range ? median_range->first : planned_first;
+  int last = median_range ? median_range->second : planned_last;
+  if (options.from) first = *options.from;
+  if (options.to) last = *options.to;
+  const int range_first = std::max(first, planned_first), range_last = std::min(last, planned_last);
+  if (range_first > range_last) {
+    return fail("the range " + std::to_string(first) + "-" + std::to_string(last) +
+                " holds no year of the series " + std::to_string(planned_first) + "-" +
+                std::to_string(planned_last) + "; choose another with --from and --to");
+  }
+
+  // The one pass over cr: the counts, and the works of the range.
+  if (!MakeFolder(options.out, &error)) return fail(error);
+  WorksPassInput works;
+  works.cr_path = "cr.dbf";
+  works.out_dir = options.out;
+  works.mode = options.match;
+  works.decisions = &decisions;
+  works.citing = &citing;
+  works.planned_rows = &planned;
+  works.first = range_first;
+  works.last = range_last;
+  works.top = options.top;
+  WorksPassResult pass;
+  if (!WriteWorks(works, &pass, &error)) return fail(error);
+  const CitedCounts& counts = pass.counts;
+  if (counts.per_year.empty()) return fail(NoReferences(counts.rows));
+
+  ReportData data;
+  data.papers = citing.papers();
+  data.cited_rows = counts.rows;
+  data.without_year = counts.without_year;
+  data.works = pass.works;
+  data.top_works = std::move(pass.top_works);
+  data.match_mode = ModeName(options.match);
+  data.top = options.top;
+  data.series = BuildSeries(counts.per_year);
+  SetDeviations(data.series);
+  std::map<int, uint64_t> counted;
+  for (const YearRow& row : data.series) counted[row.year] = row.ncr;
+  if (stored != counted) {
+    err << "refyears-report: warning: rpys.dbf does not hold the counts of cr.dbf (tables of "
+           "different runs?); the report uses the counts of cr.dbf\n";
+  }
+  data.first = std::max(range_first, data.series.front().year);
+  data.last = std::min(range_last, data.series.back().year);
+  for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
+  SetPercentiles(data);
+  data.fences = FencesOf(data.series);
+  data.maxima = FindLocalMaxima(data.series, data.fences);
+  data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
+  if (!WriteFiles(data, options.out, &error)) return fail(error);
+
+  out << Summary(data, options.out + "/index.html");
+  return 0;
+}
+
+}  // namespace refyears::report

@@ -1,0 +1,240 @@
+#include "report/tables.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "base/error.h"
+#include "storage/table.h"
+
+namespace refyears::report {
+
+namespace {
+
+// The engine reports failures through a handler; the report takes the
+// engine's default answer where there is one and keeps the message.
+class EngineErrors {
+ public:
+  EngineErrors()
+      : previous_(SetErrorHandler([this](const Error& e) {
+          message_ = e.Message();
+          return e.can_default ? Choice::kDefault : Choice::kQuit;
+        })) {}
+  ~EngineErrors() { SetErrorHandler(std::move(previous_)); }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+  ErrorHandler previous_;
+};
+
+std::unique_ptr<Table> OpenTable(const std::string& path, std::string* error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    *error = path + ": missing (" + (errno == ENOENT ? "no such file" : "cannot be reached") +
+             "); run refyears in this folder first";
+    return nullptr;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path + ": not a table file";
+    return nullptr;
+  }
+  EngineErrors errors;
+  std::unique_ptr<Table> table;
+  try {
+    table = Table::Open(path);
+  } catch (const QuitRun&) {
+  }
+  if (!table) {
+    *error = errors.message().empty()
+                 ? path +
+                       ": in use by another program (a refyears run in this folder?); try "
+                       "again when it has ended"
+                 : path + ": cannot be opened: " + errors.message();
+  }
+  return table;
+}
+
+bool FindFields(const Table& table, std::initializer_list<const char*> names, int* indexes,
+                std::string* error) {
+  int i = 0;
+  for (const char* name : names) {
+    indexes[i] = table.FieldIndex(name);
+    if (indexes[i] < 0) {
+      *error = table.path() + ": has no field " + name + "; not a table of refyears";
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A reference text without the trailing blanks of its field and without the
+// CR that exports with CR LF line ends leave at its end.
+std::string_view TrimText(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// A walk over every row; read failures of the engine end it with the message.
+template <typename Row>
+bool Walk(Table& table, const Row& row, std::string* error) {
+  EngineErrors errors;
+  try {
+    for (table.GoTop(); !table.Eof(); table.Skip(1)) row();
+  } catch (const QuitRun&) {
+    *error = table.path() + ": cannot be read: " + errors.message();
+    return false;
+  }
+  return true;
+}
+
+int CitedYear(const Table& table, int field) {
+  const auto year = ParseWhole(table.Raw(field));
+  return year && *year > 0 && *year <= 9999 ? static_cast<int>(*year) : 0;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseWhole(std::string_view raw) {
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  raw = TrimRight(raw);
+  bool negative = false;
+  if (!raw.empty() && raw.front() == '-') {
+    negative = true;
+    raw.remove_prefix(1);
+  }
+  if (raw.empty() || raw.size() > 18) return std::nullopt;
+  int64_t value = 0;
+  for (char c : raw) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+void CitingYears::Set(uint64_t ordinal, int year) {
+  if (ordinal == 0) return;
+  if (by_ordinal_.size() <= ordinal) by_ordinal_.resize(ordinal + 1, 0);
+  by_ordinal_[ordinal] = static_cast<uint16_t>(year);
+  ++papers_;
+}
+
+int CitingYears::Of(std::string_view nr) const {
+  nr = TrimRight(nr);
+  if (nr.size() < 2 || nr.front() != 'n') return 0;
+  uint64_t ordinal = 0;
+  for (char c : nr.substr(1)) {
+    if (c < '0' || c > '9' || ordinal > by_ordinal_.size()) return 0;
+    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return ordinal < by_ordinal_.size() ? by_ordinal_[ordinal] : 0;
+}
+
+bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  int f[2];
+  if (!FindFields(*table, {"NR", "PY"}, f, error)) return false;
+  return Walk(
+      *table,
+      [&] {
+        const std::string_view nr = TrimRight(table->Raw(f[0]));
+        uint64_t ordinal = 0;
+        if (nr.size() < 2 || nr.front() != 'n') return;
+        for (char c : nr.substr(1)) {
+          if (c < '0' || c > '9') return;
+          ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
+          // A run numbers its papers 1, 2, ... so no number exceeds the rows;
+          // a larger one (an edited table) is passed over rather than sized for.
+          if (ordinal > table->RecCount()) return;
+        }
+        // py is text: its leading year, when it has one.
+        std::string_view py = table->Raw(f[1]);
+        while (!py.empty() && py.front() == ' ') py.remove_prefix(1);
+        int year = 0, digits = 0;
+        while (digits < static_cast<int>(py.size()) && digits < 4 && py[digits] >= '0' &&
+               py[digits] <= '9') {
+          year = year * 10 + (py[digits++] - '0');
+        }
+        years->Set(ordinal, year);
+      },
+      error);
+}
+
+bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
+                std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  int f[3];
+  if (!FindFields(*table, {"NR", "CR", "RPY"}, f, error)) return false;
+  return Walk(
+      *table,
+      [&] {
+        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
+      },
+      error);
+}
+
+void CitedCounts::Add(int rpy, int py) {
+  ++rows;
+  if (rpy == 0) {
+    ++without_year;
+    return;
+  }
+  ++per_year[rpy];
+  if (py > 0) ++by_citing_year[py][rpy];
+}
+
+bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
+                std::string* error) {
+  return VisitCited(
+      path, citing, [&](int rpy, std::string_view, int py) { counts->Add(rpy, py); }, error);
+}
+
+bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  int f[2];
+  if (!FindFields(*table, {"RPY", "RPYS"}, f, error)) return false;
+  return Walk(
+      *table,
+      [&] {
+        const auto year = ParseWhole(table->Raw(f[0]));
+        const auto count = ParseWhole(table->Raw(f[1]));
+        if (year) (*series)[static_cast<int>(*year)] = count && *count > 0 ? *count : 0;
+      },
+      error);
+}
+
+bool ReadRange(const std::string& path, std::optional<std::pair<int, int>>* range,
+               std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  int f[1];
+  if (!FindFields(*table, {"RPY"}, f, error)) return false;
+  return Walk(
+      *table,
+      [&] {
+        const auto year = ParseWhole(table->Raw(f[0]));
+        if (!year) return;
+        const int y = static_cast<int>(*year);
+        if (!*range) {
+          *range = std::make_pair(y, y);
+        } else {
+          (*range)->first = std::min((*range)->first, y);
+          (*range)->second = std::max((*range)->second, y);
+        }
+      },
+      error);
+}
+
+}  // namespace refyears::report

@@ -1,0 +1,68 @@
+// Reading the tables a run leaves, through the table engine. Every walk is one
+// sequential pass; nothing of a table is held whole in memory.
+//
+// The engine opens a table with exclusive locks, so a report started while a
+// run holds the same tables fails with a message saying so (and the run, in
+// turn, fails while a report reads them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace refyears::report {
+
+// The publication year of each citing paper, by its paper number ("n1", ...).
+class CitingYears {
+ public:
+  void Set(uint64_t ordinal, int year);
+  // The year of the paper `nr`, or 0 when unknown (no such paper, no year).
+  int Of(std::string_view nr) const;
+  uint64_t papers() const { return papers_; }
+
+ private:
+  std::vector<uint16_t> by_ordinal_;
+  uint64_t papers_ = 0;
+};
+
+// Reads ti.dbf: nr and py of every paper.
+bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error);
+
+struct CitedCounts {
+  uint64_t rows = 0;                                      // rows of cr
+  uint64_t without_year = 0;                              // rows whose rpy is blank or 0
+  std::map<int, uint64_t> per_year;                       // cited year -> rows
+  std::map<int, std::map<int, uint64_t>> by_citing_year;  // citing year -> cited year -> rows
+
+  // Counts one row: its cited year (0 for none) and its citing year (0 for unknown).
+  void Add(int rpy, int py);
+};
+
+// One pass over cr.dbf.
+bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
+                std::string* error);
+
+// One pass over cr.dbf handing every row to `visit` with its cited year (0
+// when it has none), its text (trailing blanks and line ends removed) and its
+// citing year (0 when unknown).
+using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
+bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
+                std::string* error);
+
+// rpys.dbf: year -> count, as the run wrote it.
+bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);
+
+// median.dbf: the first and last year it holds (none when it is empty).
+bool ReadRange(const std::string& path, std::optional<std::pair<int, int>>* range,
+               std::string* error);
+
+// The whole number a numeric field holds: blanks around it, an optional minus
+// sign and digits; none for a blank or malformed field.
+std::optional<int64_t> ParseWhole(std::string_view raw);
+
+}  // namespace refyears::report

@@ -1,0 +1,109 @@
+#include "report/works.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace refyears::report {
+
+void YearTexts::Add(std::string_view text, int py) {
+  rows_.push_back({bytes_.size(), static_cast<uint32_t>(text.size()), static_cast<uint16_t>(py)});
+  bytes_.append(text);
+}
+
+std::string YearWorks::Id(size_t work) const {
+  return std::to_string(rpy) + "-" + std::to_string(work + 1);
+}
+
+YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
+  YearWorks result;
+  result.rpy = rpy;
+  // Rows in byte order of their texts (equal texts in row order), then one
+  // text per run of equal ones. The matcher sees the texts in byte order, so
+  // its numbering does not depend on the order of the rows in cr.
+  const std::string& bytes = year.bytes_;
+  const auto view = [&](const YearTexts::Row& r) {
+    return std::string_view(bytes.data() + r.offset, r.length);
+  };
+  std::vector<uint32_t> order(year.rows_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return view(year.rows_[a]) < view(year.rows_[b]);
+  });
+  std::vector<match::ReferenceText>& texts = result.texts;
+  std::vector<uint64_t> text_pyears;  // (text << 16 | citing year), one per row with a year
+  text_pyears.reserve(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const YearTexts::Row& row = year.rows_[order[i]];
+    const std::string_view text = view(row);
+    if (texts.empty() || texts.back().text != text) texts.push_back({std::string(text), 0});
+    ++texts.back().ncr;
+    if (row.py > 0) text_pyears.push_back(uint64_t{texts.size() - 1} << 16 | row.py);
+  }
+  const size_t n = texts.size();
+  std::vector<uint32_t>().swap(order);
+  std::vector<YearTexts::Row>().swap(year.rows_);
+  std::string().swap(year.bytes_);
+  std::vector<match::Membership>& members = result.memberships;
+  members = match::MatchYear(texts, mode_, decisions_);
+  const bool sound =
+      members.size() == n && std::all_of(members.begin(), members.end(),
+                                         [&](const match::Membership& m) { return m.work < n; });
+  if (!sound) {  // a matcher that broke its contract: every text its own work
+    members.assign(n, {});
+    for (size_t i = 0; i < n; ++i) members[i] = {i, "exact"};
+  }
+
+  // Works as the matcher numbered them.
+  size_t numbered = 0;
+  for (const auto& m : members) numbered = std::max(numbered, m.work + 1);
+  std::vector<YearWorks::Work> works(numbered);
+  std::vector<bool> seen(numbered, false);
+  for (size_t i = 0; i < n; ++i) {
+    YearWorks::Work& w = works[members[i].work];
+    w.ncr += texts[i].ncr;
+    ++w.members;
+    if (!seen[members[i].work] || texts[i].ncr > texts[w.label].ncr) {
+      w.label = static_cast<uint32_t>(i);
+      seen[members[i].work] = true;
+    }
+  }
+  // Distinct citing years per work.
+  std::vector<uint64_t>& work_years = text_pyears;  // rewritten in place
+  for (uint64_t& entry : work_years) {
+    entry = uint64_t{members[entry >> 16].work} << 16 | (entry & 0xFFFF);
+  }
+  std::sort(work_years.begin(), work_years.end());
+  work_years.erase(std::unique(work_years.begin(), work_years.end()), work_years.end());
+  for (uint64_t entry : work_years) ++works[entry >> 16].pyears;
+  std::vector<uint64_t>().swap(text_pyears);
+
+  // The most cited first; works the matcher numbered but gave no text are dropped.
+  std::vector<uint32_t> rank;
+  for (size_t w = 0; w < numbered; ++w) {
+    if (works[w].members > 0) rank.push_back(static_cast<uint32_t>(w));
+  }
+  std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
+    if (works[a].ncr != works[b].ncr) return works[a].ncr > works[b].ncr;
+    const int c = texts[works[a].label].text.compare(texts[works[b].label].text);
+    return c != 0 ? c < 0 : a < b;
+  });
+  std::vector<uint32_t> new_index(numbered, 0);
+  result.works.reserve(rank.size());
+  uint32_t first = 0;
+  for (uint32_t w : rank) {
+    new_index[w] = static_cast<uint32_t>(result.works.size());
+    YearWorks::Work moved = works[w];
+    moved.first_member = first;
+    first += moved.members;
+    moved.members = 0;  // counted again as the members are placed
+    result.works.push_back(moved);
+  }
+  result.member_order.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    YearWorks::Work& w = result.works[new_index[members[i].work]];
+    result.member_order[w.first_member + w.members++] = static_cast<uint32_t>(i);
+  }
+  return result;
+}
+
+}  // namespace refyears::report
