@@ -1,21 +1,27 @@
-// The whole program at scale: exports of 1,000, 10,000 and 50,000 papers in
-// the form of real Scopus exports (about 40 references each, abstracts of 500
-// to 3,000 characters, authors, addresses, keywords and notes), each run by
-// the refyears executable with its keys piped in, and timed against a plain
-// sequential write of as many bytes as the run left on disk, in the same
-// folder and, like the run, without fsync. The dirty pages of whatever came
-// before are written out (sync) ahead of each timed part, so that neither
-// pays for the other's writes.
+// The whole program at scale: exports of 1,000 to 250,000 papers in the form
+// of real Scopus exports (about 40 references each, abstracts of 500 to 3,000
+// characters, authors, addresses, keywords and notes), each run by the
+// refyears executable with its keys piped in, and timed in the same round
+// against two ways of writing as many bytes as the run left on disk, in the
+// same folder: a `cat` of the run's own files into one file (reads from the
+// page cache and writes, as the run does) and a plain sequential write from a
+// 1 MiB buffer. Each is timed twice: until it returns, and until its bytes are
+// on the disk (sync after the run and the cat, fsync of the plain write). The
+// dirty pages of whatever came before are written out (sync) ahead of each
+// timed part, so that none pays for another's writes.
 //
-//   scale_bench [--refyears PATH] [--repeat N] [--sync] [--keep] [PAPERS...]
+//   scale_bench [--refyears PATH] [--repeat N] [--keep] [--no-cat] [PAPERS...]
 //
 // Run in a scratch folder: it writes one folder per size there and removes it
 // before the next (--keep leaves the last one). refyears is looked for next to
 // the benchmark unless --refyears names it. Each size is run N times (3 by
-// default), each run in a folder holding only the export, and each followed
-// by its copy; the table gives the medians. With --sync both timings include
-// getting the bytes onto the disk: sync after the run, fsync of the copy.
-// Prints a Markdown table.
+// default), each run in a folder holding only the export; the ratios are taken
+// inside each round and the table gives the medians of the rounds. Peak memory
+// is the largest resident size /usr/bin/time reports for the run. Needs about
+// twice the bytes the run writes free on the disk (26 GB per copy at 250,000
+// papers); with --no-cat there is no cat copy, the run's files are removed
+// before the plain writes, and the bytes of one run are enough. Prints
+// Markdown tables.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -82,8 +88,9 @@ class ExportWriter {
     out += "N1  - Export Date: 3 July 2020\n";
     out += "N1  - Correspondence Address: " + Person() + "; " + Address() + "; email: a" +
            std::to_string(n) + "@univ.edu\n";
-    if (Below(3) == 0) out += "N1  - Funding details: National Science Foundation, NSF, " +
-                              std::to_string(100000 + Below(900000)) + "\n";
+    if (Below(3) == 0)
+      out += "N1  - Funding details: National Science Foundation, NSF, " +
+             std::to_string(100000 + Below(900000)) + "\n";
     out += "M3  - Article\nDB  - Scopus\nLA  - English\n";
     const int references = 30 + Below(21);  // 40 on average
     out += "N1  - References: " + Reference() + "; \n";
@@ -122,8 +129,8 @@ class ExportWriter {
   }
 
   std::string Person() {
-    static const char* const kNames[] = {"Smith", "Garcia", "Nagy",   "Kiss",    "Wang",
-                                         "Müller", "Rossi", "Silva",  "Kowalski", "Tanaka",
+    static const char* const kNames[] = {"Smith",     "Garcia",      "Nagy",   "Kiss",     "Wang",
+                                         "Müller",    "Rossi",       "Silva",  "Kowalski", "Tanaka",
                                          "Ruiz-Feal", "Best-Rowden", "Dubois", "Okafor"};
     std::string name = kNames[Below(static_cast<int>(std::size(kNames)))];
     name += ", ";
@@ -138,8 +145,7 @@ class ExportWriter {
 
   std::string Address() {
     return "Department of " + Words(2) + ", University of " + Words(1) + ", " +
-           std::to_string(1 + Below(200)) + " " + Words(1) + " Road, " + Words(1) + ", " +
-           Words(1);
+           std::to_string(1 + Below(200)) + " " + Words(1) + " Road, " + Words(1) + ", " + Words(1);
   }
 
   std::string Journal() { return "Journal of " + Words(2 + Below(3)); }
@@ -189,15 +195,23 @@ uint64_t WriteExport(const fs::path& path, int papers) {
 }
 
 // ---------------------------------------------------------------------------
-// The run and the copy.
+// The run and the copies.
+
+double SyncSeconds() {
+  const auto start = std::chrono::steady_clock::now();
+  sync();
+  return Seconds(start);
+}
 
 struct RunResult {
-  double seconds = 0;
-  long peak_kib = 0;  // ru_maxrss of the child
+  double seconds = 0;  // until the program ended
+  double synced = 0;   // until its bytes were on the disk
+  long peak_kib = 0;   // maximum resident size, from /usr/bin/time
 };
 
-RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std::string& keys,
-                     bool to_disk) {
+// Runs refyears in `dir` under /usr/bin/time with `keys` on its standard input.
+RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std::string& keys) {
+  const fs::path memory_file = dir.parent_path() / (dir.filename().string() + ".time");
   int in[2];
   if (pipe(in) != 0) Die("pipe failed");
   const auto start = std::chrono::steady_clock::now();
@@ -210,7 +224,8 @@ RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(refyears.c_str(), refyears.c_str(), static_cast<char*>(nullptr));
+    execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", memory_file.c_str(), refyears.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
@@ -219,44 +234,77 @@ RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std
   }
   close(in[1]);
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) Die("wait failed");
-  if (to_disk) sync();
+  if (waitpid(pid, &status, 0) != pid) Die("wait failed");
   RunResult result;
   result.seconds = Seconds(start);
-  result.peak_kib = usage.ru_maxrss;
+  result.synced = result.seconds + SyncSeconds();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Die("refyears ended with status " + std::to_string(status) + " in " + dir.string());
+    Die("refyears ended with status " + std::to_string(status) + " in " + dir.string() +
+        " (is /usr/bin/time installed?)");
   }
+  FILE* memory = std::fopen(memory_file.c_str(), "r");
+  if (memory == nullptr || std::fscanf(memory, "%ld", &result.peak_kib) != 1) {
+    Die("no peak memory in " + memory_file.string());
+  }
+  std::fclose(memory);
+  fs::remove(memory_file);
   return result;
 }
 
-uint64_t BytesLeft(const fs::path& dir) {
-  uint64_t bytes = 0;
+std::vector<fs::path> FilesLeft(const fs::path& dir) {
+  std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.is_regular_file() && entry.path().filename() != "scopus.ris") {
-      bytes += entry.file_size();
+      files.push_back(entry.path());
     }
   }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+uint64_t BytesOf(const std::vector<fs::path>& files) {
+  uint64_t bytes = 0;
+  for (const auto& file : files) bytes += fs::file_size(file);
   return bytes;
+}
+
+struct CopyResult {
+  double seconds = 0;
+  double synced = 0;
+};
+
+// `cat` of the run's files into one new file: the bytes the run wrote, read
+// back (from the page cache while they fit) and written once more.
+CopyResult CatCopy(const std::vector<fs::path>& files, const fs::path& target) {
+  std::string command = "cat";
+  for (const auto& file : files) command += " '" + file.string() + "'";
+  command += " > '" + target.string() + "'";
+  CopyResult result;
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) Die("cat copy failed: " + command);
+  result.seconds = Seconds(start);
+  result.synced = result.seconds + SyncSeconds();
+  fs::remove(target);
+  return result;
 }
 
 // Writes `bytes` bytes to a new file in 1 MiB sequential writes, with an
 // fsync at the end when `to_disk`.
-double PlainCopy(const fs::path& file, uint64_t bytes, bool to_disk) {
+double PlainWrite(const fs::path& file, uint64_t bytes, bool to_disk) {
   std::vector<char> buffer(1 << 20, 'x');
   const auto start = std::chrono::steady_clock::now();
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) Die("cannot create " + file.string());
   for (uint64_t left = bytes; left > 0;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-    if (write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Die("copy write failed");
+    if (write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) Die("plain write failed");
     left -= n;
   }
   if (to_disk && fsync(fd) != 0) Die("fsync failed");
   close(fd);
   const double seconds = Seconds(start);
   fs::remove(file);
+  sync();
   return seconds;
 }
 
@@ -284,13 +332,19 @@ std::string Megabytes(uint64_t bytes) {
   return text;
 }
 
+// One round at one size: every figure of a row of the tables.
+struct Round {
+  double run = 0, cat = 0, plain = 0;                       // until each returned
+  double run_synced = 0, cat_synced = 0, plain_synced = 0;  // onto the disk
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string refyears = (fs::path(argv[0]).parent_path() / "refyears").string();
   bool keep = false;
+  bool cat = true;
   int repeat = 3;
-  bool to_disk = false;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -298,53 +352,103 @@ int main(int argc, char** argv) {
       refyears = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
-    } else if (arg == "--sync") {
-      to_disk = true;
     } else if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--no-cat") {
+      cat = false;
     } else {
       sizes.push_back(std::atoi(arg.c_str()));
     }
   }
   if (sizes.empty()) sizes = {1000, 10000, 50000};
   if (access(refyears.c_str(), X_OK) != 0) Die("no refyears at " + refyears);
+  if (access("/usr/bin/time", X_OK) != 0) Die("no /usr/bin/time (Debian package time)");
   refyears = fs::absolute(refyears).string();
 
-  std::printf("scale_bench: %s, keys \"\\r\" (years 0 to the current one), %s\n\n",
-              refyears.c_str(), to_disk ? "onto the disk (sync, fsync)" : "without fsync");
-  std::printf("| Papers | Export | Written | Run | Copy | Run / copy | Per paper | Peak memory |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("scale_bench: %s, keys \"\\r\" (years 0 to the current one), medians of %d\n\n",
+              refyears.c_str(), repeat);
+  std::string timed, synced;
   for (int papers : sizes) {
     const fs::path dir = fs::absolute("scale-" + std::to_string(papers));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // About 90 KB on disk per paper (the staging table alone takes 1 KB per
     // line of the export), and as much again for the copy.
-    const uint64_t needed = static_cast<uint64_t>(papers) * 200'000;
+    const uint64_t needed = static_cast<uint64_t>(papers) * (cat ? 200'000 : 110'000);
     if (FreeBytes(dir) < needed) {
-      Die("not enough disk space for " + std::to_string(papers) + " papers: " +
-          Megabytes(needed) + " needed, " + Megabytes(FreeBytes(dir)) + " free");
+      Die("not enough disk space for " + std::to_string(papers) + " papers: " + Megabytes(needed) +
+          " needed, " + Megabytes(FreeBytes(dir)) + " free");
     }
     const uint64_t export_bytes = WriteExport(dir / "scopus.ris", papers);
-    std::vector<double> runs, copies;
+    std::vector<Round> rounds;
     uint64_t written = 0;
     long peak_kib = 0;
     for (int r = 0; r < repeat; ++r) {
       RemoveOutputs(dir);
       sync();
-      const RunResult run = RunProgram(refyears, dir, "\r", to_disk);
-      written = BytesLeft(dir);
+      Round round;
+      const RunResult run = RunProgram(refyears, dir, "\r");
+      round.run = run.seconds;
+      round.run_synced = run.synced;
       peak_kib = std::max(peak_kib, run.peak_kib);
-      sync();
-      runs.push_back(run.seconds);
-      copies.push_back(PlainCopy(dir / "plain-copy.bin", written, to_disk));
+      const std::vector<fs::path> files = FilesLeft(dir);
+      written = BytesOf(files);
+      if (cat) {
+        const CopyResult copy = CatCopy(files, dir.parent_path() / "cat-copy.bin");
+        round.cat = copy.seconds;
+        round.cat_synced = copy.synced;
+      } else {
+        RemoveOutputs(dir);
+        sync();
+      }
+      round.plain = PlainWrite(dir.parent_path() / "plain-write.bin", written, false);
+      round.plain_synced = PlainWrite(dir.parent_path() / "plain-write.bin", written, true);
+      rounds.push_back(round);
     }
-    const double run = Median(runs), copy = Median(copies);
-    std::printf("| %d | %s | %s | %.2f s | %.2f s | %.2f | %.1f µs | %.1f MiB |\n", papers,
-                Megabytes(export_bytes).c_str(), Megabytes(written).c_str(), run, copy,
-                run / copy, run / papers * 1e6, peak_kib / 1024.0);
-    std::fflush(stdout);
+    auto median = [&](auto figure) {
+      std::vector<double> values;
+      for (const Round& round : rounds) values.push_back(figure(round));
+      return Median(values);
+    };
+    // Without the cat copy its columns show a dash.
+    auto figure = [&](const char* format, double value, bool shown) {
+      char text[32];
+      std::snprintf(text, sizeof text, format, value);
+      return std::string(shown ? text : "–");
+    };
+    const auto median_of = [&](double Round::*part) {
+      return median([part](const Round& r) { return r.*part; });
+    };
+    const auto ratio_of = [&](double Round::*part, double Round::*base) {
+      return median([part, base](const Round& r) { return r.*part / r.*base; });
+    };
+    char row[512];
+    std::snprintf(row, sizeof row,
+                  "| %d | %s | %s | %.2f s | %s | %.2f s | %s | %.2f | %.1f µs | %.1f MiB |\n",
+                  papers, Megabytes(export_bytes).c_str(), Megabytes(written).c_str(),
+                  median_of(&Round::run), figure("%.2f s", median_of(&Round::cat), cat).c_str(),
+                  median_of(&Round::plain),
+                  figure("%.2f", ratio_of(&Round::run, &Round::cat), cat).c_str(),
+                  ratio_of(&Round::run, &Round::plain), median_of(&Round::run) / papers * 1e6,
+                  peak_kib / 1024.0);
+    timed += row;
+    std::snprintf(row, sizeof row, "| %d | %.2f s | %s | %.2f s | %s | %.2f |\n", papers,
+                  median_of(&Round::run_synced),
+                  figure("%.2f s", median_of(&Round::cat_synced), cat).c_str(),
+                  median_of(&Round::plain_synced),
+                  figure("%.2f", ratio_of(&Round::run_synced, &Round::cat_synced), cat).c_str(),
+                  ratio_of(&Round::run_synced, &Round::plain_synced));
+    synced += row;
+    std::fprintf(stderr, "scale_bench: %d papers done\n", papers);
     if (!keep || papers != sizes.back()) fs::remove_all(dir);
   }
+  std::printf("Until each returns (the bytes may still be in the page cache):\n\n");
+  std::printf(
+      "| Papers | Export | Written | Run | cat copy | 1 MiB write | Run / cat | "
+      "Run / write | Per paper | Peak memory |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s\n", timed.c_str());
+  std::printf("Onto the disk (sync after the run and the cat, fsync of the write):\n\n");
+  std::printf("| Papers | Run | cat copy | 1 MiB write | Run / cat | Run / write |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n%s", synced.c_str());
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace refyears {
@@ -159,9 +161,64 @@ Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n) {
   });
 }
 
+namespace {
+
+// A new empty file that has taken over `path` from `held`, the file open
+// there, with its mode (and, where allowed, its owner) and, when `locked`,
+// both locks; not open when the name could not be moved safely, and then
+// nothing has changed.
+FileDescriptor ReplacementFor(const struct stat& held, const std::string& path, bool locked) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino || held.st_nlink != 1) {
+    return FileDescriptor();
+  }
+  std::string name = path + ".XXXXXX";  // beside it, so that rename(2) can move it there
+  FileDescriptor fresh(Restarting([&] { return mkostemp(name.data(), O_CLOEXEC); }));
+  if (!fresh.is_open()) return fresh;
+  // The same mode and owner, or no replacement (a file of another owner that
+  // this program may write but not give away is emptied in place).
+  bool ready = fchmod(fresh.get(), held.st_mode & 07777) == 0;
+  if (ready && (held.st_uid != geteuid() || held.st_gid != getegid())) {
+    ready = fchown(fresh.get(), held.st_uid, held.st_gid) == 0;
+  }
+  ready = ready && (!locked || LockExclusively(fresh.get()));
+  if (!ready || ::rename(name.c_str(), path.c_str()) != 0) {
+    ::unlink(name.c_str());
+    return FileDescriptor();
+  }
+  return fresh;
+}
+
+}  // namespace
+
+int EmptyFile(FileDescriptor& file, const std::string& path, bool locked) {
+  struct stat held;
+  if (fstat(file.get(), &held) != 0) return errno;
+  if (S_ISREG(held.st_mode)) {
+    if (held.st_size == 0) return 0;
+    if (FileDescriptor fresh = ReplacementFor(held, path, locked); fresh.is_open()) {
+      file = std::move(fresh);  // the old file and its locks go only now
+      return 0;
+    }
+  }
+  return TruncateFile(file.get(), 0);
+}
+
 int TruncateFile(int fd, uint64_t size) {
   if (Restarting([&] { return ftruncate(fd, static_cast<off_t>(size)); }) != 0) return errno;
   return 0;
+}
+
+bool IdentifyFile(int fd, FileIdentity& identity) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.length = static_cast<uint64_t>(st.st_size);
+  identity.changed_seconds = st.st_mtim.tv_sec;
+  identity.changed_nanoseconds = st.st_mtim.tv_nsec;
+  return true;
 }
 
 uint64_t FileLength(int fd) {

@@ -77,6 +77,25 @@ Transfer WriteFull(int fd, const char* data, size_t n);
 Transfer ReadFullAt(int fd, uint64_t offset, char* data, size_t n);
 Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n);
 
+// Leaves `file`, open at `path` for reading and writing, empty; the errno of
+// a failure, 0 when done. A file that is empty already is left untouched. A
+// regular file with bytes is replaced: a new empty file of the same mode,
+// holding the same locks when `locked`, takes over the name by rename(2) and
+// `file` then holds it; the old file, held until the name has moved, goes
+// with it. Emptying a file in place would make ext4 write all the new bytes
+// to the disk when the file is closed. Where the name cannot be moved (the
+// file has further names, `path` is a link, the folder takes no new file),
+// and for a file that is not regular, the file is truncated in place.
+int EmptyFile(FileDescriptor& file, const std::string& path, bool locked);
+// What tells one state of a file from another: the file itself, its length
+// and the time of its last change.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0, length = 0;
+  int64_t changed_seconds = 0, changed_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// False when the file cannot be told (fstat(2) fails).
+bool IdentifyFile(int fd, FileIdentity& identity);
 // ftruncate(2); the errno of a failure, 0 when done.
 int TruncateFile(int fd, uint64_t size);
 // The file's length, 0 when it cannot be told.

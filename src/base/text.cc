@@ -60,20 +60,32 @@ Text SUBSTR(std::string_view s, int64_t start, int64_t count) {
       0, static_cast<uint64_t>(count) < rest.size() ? static_cast<size_t>(count) : rest.size()));
 }
 
-Text TRIM(std::string_view s) {
+std::string_view TrimmedEnd(std::string_view s) {
   size_t end = s.size();
-  // Eight blanks at a time first: a field of the staging table is mostly the
-  // blanks that pad it to 999 characters, and every record is trimmed.
+  // Thirty-two and then eight blanks at a time first: a field of the staging
+  // table is mostly the blanks that pad it to 999 characters, and every
+  // record is trimmed.
   constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   uint64_t word;
+  while (end >= 4 * sizeof word) {
+    uint64_t words[4];
+    std::memcpy(words, s.data() + end - sizeof words, sizeof words);
+    if (((words[0] ^ kEightBlanks) | (words[1] ^ kEightBlanks) | (words[2] ^ kEightBlanks) |
+         (words[3] ^ kEightBlanks)) != 0) {
+      break;
+    }
+    end -= sizeof words;
+  }
   while (end >= sizeof word) {
     std::memcpy(&word, s.data() + end - sizeof word, sizeof word);
     if (word != kEightBlanks) break;
     end -= sizeof word;
   }
   while (end > 0 && s[end - 1] == kBlank) --end;
-  return Text(s.substr(0, end));
+  return s.substr(0, end);
 }
+
+Text TRIM(std::string_view s) { return Text(TrimmedEnd(s)); }
 
 Text LTRIM(std::string_view s) {
   size_t begin = 0;

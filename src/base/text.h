@@ -32,11 +32,12 @@ int64_t AT(std::string_view t, std::string_view s);   // 0 when absent, t empty 
 int64_t RAT(std::string_view t, std::string_view s);  // 0 when absent, t empty or longer
 Text SUBSTR(std::string_view s, int64_t start);
 Text SUBSTR(std::string_view s, int64_t start, int64_t count);
-Text TRIM(std::string_view s);   // removes trailing 0x20 only
-Text LTRIM(std::string_view s);  // removes leading blank, tab, LF and CR
+Text TRIM(std::string_view s);                    // removes trailing 0x20 only
+std::string_view TrimmedEnd(std::string_view s);  // TRIM without the copy
+Text LTRIM(std::string_view s);                   // removes leading blank, tab, LF and CR
 Text STRTRAN(std::string_view s, std::string_view t, std::string_view r);
 
-Text STR(int64_t n);           // right-aligned in 10 (20 outside -999999999..9999999999)
+Text STR(int64_t n);                 // right-aligned in 10 (20 outside -999999999..9999999999)
 Text STR(int64_t n, int64_t width);  // asterisks when it does not fit
 Number VAL(std::string_view s);
 int64_t INT(Number x);

@@ -5,11 +5,13 @@
 
 namespace refyears {
 
-void SetUpImportTables(const std::string& cleaned, CallSite where) {
+StagedText SetUpImportTables(const std::string& cleaned, CallSite where) {
   NoteCall(where);
   DefineStagingTable();
-  DBSDF(cleaned);
+  StagedText staged;
+  DBSDF(cleaned, staged);
   DefineResultTables();
+  return staged;
 }
 
 }  // namespace refyears

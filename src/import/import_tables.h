@@ -4,13 +4,15 @@
 #include <string>
 
 #include "base/error.h"
+#include "import/staging_load.h"
 
 namespace refyears {
 
 // The staging table `data` loaded from the cleaned export `cleaned`, then the
 // result tables ti, au, cs, kw and cr, each open and empty in its own area
 // (see storage/layouts.h), ready for the record parser.
-void SetUpImportTables(const std::string& cleaned = "scopus.txt",
-                       CallSite where = CallSite::Here());
+// Returns what the load left, for the record parser.
+StagedText SetUpImportTables(const std::string& cleaned = "scopus.txt",
+                             CallSite where = CallSite::Here());
 
 }  // namespace refyears

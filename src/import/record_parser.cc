@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
 #include "base/text.h"
 #include "import/author_address_keyword.h"
 #include "import/references.h"
+#include "import/staged_rows.h"
 #include "import/staging_cursor.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
@@ -22,7 +25,7 @@ constexpr std::string_view kContinuationPointer = "      ";
 
 // The state of the walk.
 struct Walk {
-  explicit Walk(Table& staging) : cursor(staging) {}
+  Walk(Table& staging, std::unique_ptr<StagedRows> rows) : cursor(staging, std::move(rows)) {}
 
   StagingCursor cursor;
   int64_t n = 1;               // the paper counter
@@ -142,10 +145,43 @@ constexpr Rule kDispatch[] = {
     {Where::kPointer, "AB", SetField, "abs"},
 };
 static_assert(std::size(kDispatch) == 22);
+static_assert(std::size(kDispatch) <= 32, "the phrases found are bits of one word");
+
+constexpr bool EveryPhraseEndsInAColon() {
+  for (const Rule& rule : kDispatch) {
+    if (rule.where == Where::kField && (rule.text.empty() || rule.text.back() != ':')) return false;
+  }
+  return true;
+}
+static_assert(EveryPhraseEndsInAColon(), "the phrase scan looks only before each ':'");
+
+// The phrases of the table that `field` holds, as bits by rule position, found
+// in one scan: every phrase ends in ':', so each ':' of the field is the only
+// place where one can end. The field comes trimmed: the blanks after its last
+// other byte hold no ':'.
+uint32_t PhrasesIn(std::string_view field) {
+  uint32_t found = 0;
+  for (size_t colon = field.find(':'); colon != std::string_view::npos;
+       colon = field.find(':', colon + 1)) {
+    const std::string_view before = field.substr(0, colon + 1);
+    for (size_t i = 0; i < std::size(kDispatch); ++i) {
+      const Rule& rule = kDispatch[i];
+      if (rule.where == Where::kField && before.ends_with(rule.text)) found |= uint32_t{1} << i;
+    }
+  }
+  return found;
+}
 
 const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
-  for (const Rule& rule : kDispatch) {
-    if (Contains(rule.where == Where::kPointer ? pointer : field, rule.text)) return &rule;
+  std::optional<uint32_t> phrases;  // scanned when the first phrase test is reached
+  for (size_t i = 0; i < std::size(kDispatch); ++i) {
+    const Rule& rule = kDispatch[i];
+    if (rule.where == Where::kPointer) {
+      if (Contains(pointer, rule.text)) return &rule;
+      continue;
+    }
+    if (!phrases) phrases = PhrasesIn(field);
+    if (*phrases & (uint32_t{1} << i)) return &rule;
   }
   return nullptr;
 }
@@ -164,8 +200,9 @@ const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
 // `pointer`) are joined, which are the pieces of one long line. So a run of
 // tag lines that each hold "|||" joins at most three, while a long line is
 // joined whole. A `limit` > 0 ends the join once that many bytes are held.
-Text RecordValue(StagingCursor& cursor, size_t limit) {
-  Text value = TRIM(cursor.field());
+// `trimmed` is the current record's `field`, trimmed.
+Text RecordValue(StagingCursor& cursor, std::string_view trimmed, size_t limit) {
+  Text value(trimmed);
   if (!Contains(value, kLongLineMarker)) return value;
   const int64_t start = cursor.RecNo();
   int joined = 0;
@@ -173,7 +210,7 @@ Text RecordValue(StagingCursor& cursor, size_t limit) {
   while (continued && (limit == 0 || value.size() < limit)) {
     cursor.Skip(1);
     if (joined >= 2 && cursor.pointer() != kContinuationPointer) break;
-    const Text piece = TRIM(cursor.field());
+    const std::string_view piece = cursor.trimmed_field();  // valid until the next move
     continued = Contains(piece, kLongLineMarker);
     value += piece;
     ++joined;
@@ -201,13 +238,15 @@ void TakeRecord(const Rule& rule, Walk& walk, const Text& value,
 
 }  // namespace
 
-void ParseRecords(CallSite caller) {
+void ParseRecords(CallSite caller) { ParseRecords(StagedText(), caller); }
+
+void ParseRecords(const StagedText& staged, CallSite caller) {
   CallLevel level("ParseRecords", caller);
   DBSELECTAREA(kStagingArea);
   DBGOTOP();  // an empty area is the engine's "Workarea not in use"
   Table* staging = CurrentTable();
   if (staging == nullptr) return;
-  Walk walk(*staging);
+  Walk walk(*staging, StagedRows::For(staged, *staging));
   StagingCursor& cursor = walk.cursor;
 
   while (!cursor.Eof() && !Contains(cursor.pointer(), "TY")) cursor.Skip(1);
@@ -217,8 +256,10 @@ void ParseRecords(CallSite caller) {
   while (!cursor.Eof()) {
     // The value is built only for a record that a rule takes: building it
     // leaves the cursor where it was, so nothing else depends on it.
-    if (const Rule* rule = FirstRuleFor(cursor.pointer(), cursor.field())) {
-      const Text value = RecordValue(cursor, rule->value_limit);
+    // The field is trimmed once, for the phrase tests and the value alike.
+    const std::string_view field = cursor.trimmed_field();
+    if (const Rule* rule = FirstRuleFor(cursor.pointer(), field)) {
+      const Text value = RecordValue(cursor, field, rule->value_limit);
       TakeRecord(*rule, walk, value);
     }
     DBSELECTAREA(kStagingArea);

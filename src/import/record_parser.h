@@ -22,9 +22,14 @@
 #pragma once
 
 #include "base/error.h"
+#include "import/staging_load.h"
 
 namespace refyears {
 
 void ParseRecords(CallSite caller = CallSite::Here());
+// The same walk, reading the records from the cleaned export where `staged`
+// is the whole load of the staging table as it stands (same result, fewer
+// bytes read).
+void ParseRecords(const StagedText& staged, CallSite caller = CallSite::Here());
 
 }  // namespace refyears

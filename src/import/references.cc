@@ -1,8 +1,10 @@
 #include "import/references.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "storage/layouts.h"
+#include "storage/table.h"
 #include "storage/workareas.h"
 
 namespace refyears {
@@ -20,13 +22,39 @@ std::optional<Number> YearIn(std::string_view window) {
   return std::nullopt;
 }
 
-void AppendReferenceRow(std::string_view paper, int64_t position, std::string_view text) {
+// The fields of `cr`, looked up once per reference list rather than once per
+// row. Without a table in the area every row goes through the by-name writes,
+// which raise the engine's error for the empty area as before.
+struct ReferenceFields {
+  Table* table = TableInArea(kReferenceArea);
+  int nr = table ? table->FieldIndex("nr") : -1;
+  int crnr = table ? table->FieldIndex("crnr") : -1;
+  int cr = table ? table->FieldIndex("cr") : -1;
+  int rpy = table ? table->FieldIndex("rpy") : -1;
+  bool complete() const { return table != nullptr && nr >= 0 && crnr >= 0 && cr >= 0 && rpy >= 0; }
+};
+
+void AppendReferenceRow(const ReferenceFields& fields, std::string_view paper, int64_t position,
+                        std::string_view text) {
   DBSELECTAREA(kReferenceArea);
-  DBAPPEND();
-  FieldPut("nr", paper);
-  FieldPut("crnr", LTRIM(STR(position)));
-  FieldPut("cr", text);  // cut to its 254 characters; the year is read from all of it
-  if (const std::optional<Number> year = ReferenceYear(text)) FieldPut("rpy", *year);
+  char digits[24];  // LTRIM(STR(position)) of a positive position: its plain digits
+  const auto converted = std::to_chars(digits, digits + sizeof digits, position);
+  const std::string_view number(digits, static_cast<size_t>(converted.ptr - digits));
+  const std::optional<Number> year = ReferenceYear(text);
+  if (!fields.complete()) {
+    DBAPPEND();
+    FieldPut("nr", paper);
+    FieldPut("crnr", number);
+    FieldPut("cr", text);
+    if (year) FieldPut("rpy", *year);
+    return;
+  }
+  Table& table = *fields.table;
+  table.Append();
+  table.PutText(fields.nr, paper);
+  table.PutText(fields.crnr, number);
+  table.PutText(fields.cr, text);  // cut to its 254 characters; the year is read from all of it
+  if (year) table.PutNumber(fields.rpy, *year);
 }
 
 }  // namespace
@@ -36,24 +64,29 @@ bool IsTagLine(std::string_view pointer) {
          (IsCapital(pointer[1]) || IsDigit(pointer[1])) && pointer.substr(2, 4) == "  - ";
 }
 
+// Read on views of the text: the windows are those of SUBSTR(text, AT(...) + 1, 4).
 std::optional<Number> ReferenceYear(std::string_view text) {
-  if (!Contains(text, "(")) return std::nullopt;
-  if (auto year = YearIn(SUBSTR(text, AT("(", text) + 1, 4))) return year;
-  const Text rest = SUBSTR(text, AT(")", text) + 1);
-  return YearIn(SUBSTR(rest, AT("(", rest) + 1, 4));
+  const size_t open = text.find('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  if (auto year = YearIn(text.substr(open + 1, 4))) return year;
+  const size_t close = text.find(')');
+  const std::string_view rest = close == std::string_view::npos ? text : text.substr(close + 1);
+  const size_t second = rest.find('(');
+  return YearIn(second == std::string_view::npos ? rest.substr(0, 4) : rest.substr(second + 1, 4));
 }
 
 void ReadReferenceList(std::string_view paper, std::string_view value, StagingCursor& cursor) {
+  const ReferenceFields fields;
   int64_t position = 1;
-  AppendReferenceRow(paper, position, SUBSTR(value, AT(":", value) + 2));
+  AppendReferenceRow(fields, paper, position, SUBSTR(value, AT(":", value) + 2));
   cursor.Skip(1);
   ++position;
   Text line;
   while (!cursor.Eof() && !IsTagLine(cursor.pointer())) {
     const std::string_view pointer = cursor.pointer();
     line.assign(pointer.data(), pointer.size());
-    line += TRIM(cursor.field());
-    AppendReferenceRow(paper, position, line);
+    line += cursor.trimmed_field();
+    AppendReferenceRow(fields, paper, position, line);
     ++position;
     cursor.Skip(1);
   }

@@ -23,13 +23,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "base/file.h"
+
 namespace refyears {
+
+class Table;
 
 // The size of one read of the text file.
 inline constexpr size_t kStagingReadBytes = size_t{1} << 20;
 
 bool DBSDF(const std::string& file);
+
+// What a whole load left: every line of `file` (in the state `identity`)
+// became one of the `records` records of `table`, which was empty before.
+// The record parser reads the lines again from the file, a fraction of the
+// table's size, as long as the table and the file are as the load left them.
+struct StagedText {
+  std::string file;
+  FileIdentity identity;
+  const Table* table = nullptr;  // nullptr: no whole load
+  uint32_t records = 0;
+};
+// DBSDF, telling in `staged` what the load left.
+bool DBSDF(const std::string& file, StagedText& staged);
 
 }  // namespace refyears

@@ -45,7 +45,7 @@ FileHandle FCREATE(const std::string& name) {
   }
   // Only a regular file has bytes to drop; a device such as /dev/null opens as it is.
   if (IsRegularFile(file.get())) {
-    if (const int failure = TruncateFile(file.get(), 0); failure != 0) {
+    if (const int failure = EmptyFile(file, name, /*locked=*/true); failure != 0) {
       Failed(failure);
       return -1;
     }

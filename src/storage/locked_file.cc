@@ -43,6 +43,11 @@ void LockedFile::WriteAt(uint64_t offset, const char* data, size_t n) {
       [&](int code) { return WriteError(path_, subcode::kWrite, code); });
 }
 
+void LockedFile::Empty() {
+  RetryWhileAsked([&] { return EmptyFile(fd_, path_, /*locked=*/true); },
+                  [&](int code) { return WriteError(path_, subcode::kWrite, code); });
+}
+
 void LockedFile::Truncate(uint64_t size) {
   RetryWhileAsked([&] { return TruncateFile(fd_.get(), size); },
                   [&](int code) { return WriteError(path_, subcode::kWrite, code); });

@@ -30,6 +30,9 @@ class LockedFile {
   size_t ReadAt(uint64_t offset, char* data, size_t n);
   void WriteAt(uint64_t offset, const char* data, size_t n);
   void Truncate(uint64_t size);
+  // Leaves the file empty, by a new file under its name where it has bytes
+  // (see EmptyFile); a failure raises the write error.
+  void Empty();
   uint64_t Size() const;
 
  private:

@@ -17,7 +17,7 @@ constexpr char kMark[] = "Harbour";
 std::unique_ptr<MemoFile> MemoFile::Create(const std::string& path) {
   auto file = LockedFile::Open(path, /*create=*/true);
   if (!file) return nullptr;
-  file->Truncate(0);
+  file->Empty();
   auto memo = std::unique_ptr<MemoFile>(new MemoFile(std::move(file)));
   memo->WriteHeader();
   memo->pending_offset_ = kBlockSize;

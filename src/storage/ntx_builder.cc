@@ -21,7 +21,7 @@ using ntx_internal::WriteAll;
 FileDescriptor CreateLocked(const std::string& path) {
   FileDescriptor fd = OpenLocked(path, /*create=*/true, 0644);
   if (fd.is_open()) {
-    if (const int failure = TruncateFile(fd.get(), 0); failure != 0) {
+    if (const int failure = EmptyFile(fd, path, /*locked=*/true); failure != 0) {
       fd.reset();
       errno = failure;
     }

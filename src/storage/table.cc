@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 #include "base/error.h"
 #include "base/numeric_format.h"
 #include "storage/coding.h"
 #include "storage/dbf_format.h"
+#include "storage/entry_sort.h"
 #include "storage/locked_file.h"
 #include "storage/memo_file.h"
 #include "storage/ntx.h"
@@ -112,7 +114,8 @@ void Table::Layout() {
   header_length_ = dbf::HeaderLength(static_cast<int>(fields_.size()));
   blank_row_.assign(static_cast<size_t>(record_length_), ' ');
   window_capacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / record_length_));
-  window_.assign(static_cast<size_t>(window_capacity_) * record_length_, ' ');
+  window_.clear();  // allocated by the first read or append: many tables only pass through
+  window_.shrink_to_fit();
   window_count_ = 0;
   window_first_ = 1;
 }
@@ -121,7 +124,7 @@ std::unique_ptr<Table> Table::Create(const std::string& path, std::vector<FieldD
   CallLevel level("DBCREATE", 0);
   auto file = OpenWithRetry(path, /*create=*/true, subcode::kCreate, /*can_default=*/true);
   if (!file) return nullptr;
-  file->Truncate(0);
+  file->Empty();
   auto table = Make(path, std::move(fields), std::move(file));
   // The table file is written whole before its memo file is made, so that a
   // memo file that cannot be created leaves a sound, empty table behind.
@@ -332,13 +335,20 @@ void Table::Skip(int64_t n) {
 // ---------------------------------------------------------------------------
 // Rows
 
-void Table::Append() {
+void Table::Append() { AppendWith({}); }
+
+void Table::AppendRecord(std::string_view data) { AppendWith(data); }
+
+// The new row is written once: the data, then blanks after it, so a staging
+// row of 1006 bytes is not blanked whole before its line is copied in.
+void Table::AppendWith(std::string_view data) {
   LeaveRow();
   if (count_ == std::numeric_limits<uint32_t>::max() - 1) return;
   const uint32_t recno = count_ + 1;
   const bool extends_window = window_count_ < window_capacity_ &&
                               window_first_ + window_count_ == recno &&
                               (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
+  AllocateWindow();
   if (!extends_window) {
     Flush();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
@@ -350,20 +360,16 @@ void Table::Append() {
                     window_.data(), static_cast<size_t>(window_count_) * record_length_);
     }
   }
-  std::memset(window_.data() + static_cast<size_t>(window_count_) * record_length_, ' ',
-              static_cast<size_t>(record_length_));
+  char* row = window_.data() + static_cast<size_t>(window_count_) * record_length_;
+  const size_t copied = std::min<size_t>(data.size(), static_cast<size_t>(record_length_ - 1));
+  row[0] = ' ';
+  if (copied > 0) std::memcpy(row + 1, data.data(), copied);
+  std::memset(row + 1 + copied, ' ', static_cast<size_t>(record_length_) - 1 - copied);
   ++window_count_;
   ++count_;
   recno_ = recno;
   WritableRow();
   if (index_) pending_ = recno;
-}
-
-void Table::AppendRecord(std::string_view data) {
-  Append();
-  char* row = WritableRow();
-  if (row == nullptr) return;
-  std::memcpy(row + 1, data.data(), std::min<size_t>(data.size(), record_length_ - 1));
 }
 
 void Table::Delete() {

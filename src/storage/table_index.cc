@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <vector>
+#include <filesystem>
 
 #include "base/error.h"
 #include "base/numeric_format.h"
+#include "storage/entry_sort.h"
 #include "storage/ntx.h"
 #include "storage/table.h"
 
@@ -62,9 +63,9 @@ void Table::BuildIndex(const std::string& index_path) {
   index_.reset();
   const FieldDef& f = fields_[static_cast<size_t>(index_field_)];
   // Keys as scaled whole numbers, sorted with their record numbers, so that
-  // equal keys keep their record order. Keys and numbers pack into one word.
-  std::vector<uint64_t> entries;
-  entries.reserve(count_);
+  // equal keys keep their record order. Keys and numbers pack into one word;
+  // the sorter keeps a bounded number of them in memory.
+  EntrySorter entries(std::filesystem::path(index_path).parent_path().string());
   int64_t scale = 1;
   for (int i = 0; i < f.decimals; ++i) scale *= 10;
   for (uint32_t r = 1; r <= count_; ++r) {
@@ -77,9 +78,8 @@ void Table::BuildIndex(const std::string& index_path) {
             : static_cast<int64_t>(value.value() * scale + (value.value() < 0 ? -0.5 : 0.5));
     if (index_negated_) scaled = -scaled;
     scaled = std::clamp<int64_t>(scaled, -(int64_t{1} << 31), (int64_t{1} << 31) - 1);
-    entries.push_back((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
+    entries.Add((static_cast<uint64_t>(scaled + (int64_t{1} << 31)) << 32) | r);
   }
-  std::sort(entries.begin(), entries.end());
 
   for (;;) {
     NtxIndex::Builder builder;
@@ -88,14 +88,19 @@ void Table::BuildIndex(const std::string& index_path) {
         continue;
       return;  // Default: the table goes on without an index
     }
-    for (uint64_t e : entries) {
+    const bool read_back = entries.ForEach([&](uint64_t e) {
       const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
       const Number value =
           f.decimals == 0 ? Number(scaled) : Number::Fraction(static_cast<double>(scaled) / scale);
       builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
                   static_cast<uint32_t>(e & 0xFFFFFFFFu));
-    }
+    });
+    const int read_error = errno;
     index_ = builder.Finish();
+    if (!read_back) {
+      index_.reset();  // cut short: reported as a failed write of the index
+      errno = read_error;
+    }
     if (index_) return;
     if (RaiseError(WriteError(index_path, subcode::kWrite, errno)) != Choice::kRetry) return;
   }

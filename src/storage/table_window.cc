@@ -18,9 +18,14 @@ void Table::Flush() const {
   dirty_first_ = dirty_last_ = 0;
 }
 
+void Table::AllocateWindow() const {
+  if (window_.empty()) window_.resize(static_cast<size_t>(window_capacity_) * record_length_);
+}
+
 char* Table::Row(uint32_t recno) const {
   if (recno < window_first_ || recno >= window_first_ + window_count_) {
     Flush();
+    AllocateWindow();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
     window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
     const size_t bytes = static_cast<size_t>(window_count_) * record_length_;

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/support.h"
 
@@ -101,6 +104,107 @@ TEST(FileOpening, LockedFilesAreExclusiveAndKeepTheirBytes) {
   EXPECT_TRUE(IsRegularFile(other.get()));
   EXPECT_EQ(RemoveFile("t.dbf"), 0);
   EXPECT_EQ(RemoveFile("t.dbf"), ENOENT);
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Emptying a held file: one that is new or empty already is left as it is, one
+// with bytes gets a new empty file of the same mode under its name, and where
+// the name is shared (a second name, a link) the file is emptied in place, as
+// every name of it must read empty afterwards. No stray file stays behind.
+TEST(FileEmptying, NewOrEmptyFilesStayAndFilesWithBytesAreReplaced) {
+  struct Case {
+    const char* name;
+    const char* bytes;       // nullptr: no file before
+    const char* other_name;  // a second hard link, or (with link) a symbolic link
+    bool symbolic;
+    bool replaced;
+  } cases[] = {
+      {"new", nullptr, nullptr, false, false},
+      {"empty", "", nullptr, false, false},
+      {"with_bytes", "old bytes", nullptr, false, true},
+      {"second_name", "old bytes", "t2.dbf", false, false},
+      {"through_a_link", "old bytes", "link.dbf", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string opened = "t.dbf";
+    if (c.bytes != nullptr) {
+      WriteFile("t.dbf", c.bytes);
+      ASSERT_EQ(chmod("t.dbf", 0640), 0);
+    }
+    if (c.other_name != nullptr && c.symbolic) {
+      ASSERT_EQ(symlink("t.dbf", c.other_name), 0);
+      opened = c.other_name;
+    } else if (c.other_name != nullptr) {
+      ASSERT_EQ(link("t.dbf", c.other_name), 0);
+    }
+    const std::vector<std::string> files_before = FilesIn(".");
+    FileDescriptor file = OpenLocked(opened, /*create=*/true, 0644);
+    ASSERT_TRUE(file.is_open());
+    const ino_t before = InodeOf("t.dbf");
+    ASSERT_EQ(EmptyFile(file, opened, /*locked=*/true), 0);
+    EXPECT_EQ(InodeOf("t.dbf") != before, c.replaced);
+    EXPECT_EQ(FileLength(file.get()), 0u);
+    ASSERT_EQ(WriteFullAt(file.get(), 0, "new", 3).error, 0);
+    EXPECT_EQ(ReadFile("t.dbf"), "new");
+    if (c.other_name != nullptr) {
+      EXPECT_EQ(ReadFile(c.other_name), "new");
+    }
+    if (c.bytes != nullptr) {
+      struct stat st;
+      ASSERT_EQ(stat("t.dbf", &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    std::vector<std::string> files_after = FilesIn(".");
+    if (c.bytes == nullptr)
+      files_after.erase(std::find(files_after.begin(), files_after.end(), "t.dbf"));
+    EXPECT_EQ(files_after, files_before);
+  }
+}
+
+// The new file under the name is held from the moment it has the name: another
+// opening fails as it did on the old one, until the holder lets go.
+TEST(FileEmptying, TheReplacingFileIsHeldLikeTheOldOne) {
+  ScratchDir dir;
+  WriteFile("t.ntx", "old bytes");
+  FileDescriptor file = OpenLocked("t.ntx", /*create=*/true, 0644);
+  ASSERT_TRUE(file.is_open());
+  ASSERT_EQ(EmptyFile(file, "t.ntx", /*locked=*/true), 0);
+  errno = 0;
+  EXPECT_FALSE(OpenLocked("t.ntx", /*create=*/true, 0644).is_open());
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(ReadFile("t.ntx"), "");
+  file.reset();
+  EXPECT_TRUE(OpenLocked("t.ntx", /*create=*/false, 0644).is_open());
+}
+
+// Where no new file can be made beside it (here its name is too long to take
+// the suffix of one), the file is emptied in place instead.
+TEST(FileEmptying, WithoutRoomForANewFileBesideItTheFileIsEmptiedInPlace) {
+  ScratchDir dir;
+  const std::string name(250, 'n');
+  WriteFile(name, "old bytes");
+  FileDescriptor file = OpenLocked(name, /*create=*/true, 0644);
+  ASSERT_TRUE(file.is_open());
+  const ino_t before = InodeOf(name);
+  EXPECT_EQ(EmptyFile(file, name, /*locked=*/true), 0);
+  EXPECT_EQ(InodeOf(name), before);
+  EXPECT_EQ(ReadFile(name), "");
+  EXPECT_EQ(FilesIn("."), std::vector<std::string>{name});
 }
 
 // Readable: a byte waiting, or the writer gone (the read then reports the end).

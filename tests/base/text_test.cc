@@ -120,6 +120,21 @@ TEST(Text, TrimRemovesTrailingBlanksOnly) {
   for (const auto& c : cases) EXPECT_EQ(TRIM(c.s), c.expected) << Printable(c.s);
 }
 
+// The blanks are skipped in blocks: the last other byte is found wherever it
+// stands relative to the blocks, with blanks also before it.
+TEST(Text, TrimFindsTheLastOtherByteAtEveryPlaceOfAPaddedField) {
+  for (size_t width : {size_t{31}, size_t{32}, size_t{33}, size_t{999}}) {
+    for (size_t last = 0; last < width; ++last) {
+      std::string field(width, ' ');
+      field[last] = 'x';
+      if (last >= 3) field[last - 3] = 'y';
+      ASSERT_EQ(TrimmedEnd(field).size(), last + 1) << width << " " << last;
+      ASSERT_EQ(TRIM(field), field.substr(0, last + 1)) << width << " " << last;
+    }
+    EXPECT_EQ(TRIM(std::string(width, ' ')), "");
+  }
+}
+
 TEST(Text, LtrimRemovesLeadingBlanksTabsAndLineEnds) {
   struct {
     std::string s, expected;

@@ -65,7 +65,7 @@ TEST(CallTrace, NamesTheLineOfTheCallInProgressOfEveryProcedure) {
                             "TY  - JOUR\nTI  - A\nN1  - Cited By (since 1996):123456\nER  - \n");
        },
        {{"ParseRecords", "import/record_parser.cc", "TakeRecord(*rule"},
-        {"SCOPUS", "run/scopus.cc", "ParseRecords();"},
+        {"SCOPUS", "run/scopus.cc", "ParseRecords("},
         main_at_scopus}},
   };
   for (const Failure& failure : failures) {

@@ -71,6 +71,33 @@ TEST(Run, ASecondRunReplacesTheFilesOfTheFirst) {
   EXPECT_EQ(ReadFile("abstract.txt"), "");
 }
 
+// Over the files of a first run with the same export, a second run leaves the
+// same bytes in every file, keeps the mode a file was given, and leaves no
+// other file behind (an old file is replaced by a new one under its name).
+TEST(Run, ASecondRunOverTheSameExportLeavesTheSameFiles) {
+  ScratchDir dir;
+  testing::WriteFile("scopus.ris", Sample());
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  std::vector<std::string> names;
+  for (const std::string& table : kTables) names.push_back(table + ".dbf");
+  names.insert(names.end(), kOtherFiles.begin(), kOtherFiles.end());
+  std::vector<std::string> first;
+  for (const std::string& name : names) first.push_back(ReadFile(name));
+  ASSERT_EQ(chmod("ti.dbf", 0600), 0);
+  ASSERT_EQ(chmod("rpy.ntx", 0640), 0);
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadFile(names[i]), first[i]) << names[i];
+  struct stat st;
+  ASSERT_EQ(stat("ti.dbf", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat("rpy.ntx", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  auto listing = Shell("ls -A", dir.path());
+  size_t files = 0;
+  for (char c : listing.out) files += c == '\n';
+  EXPECT_EQ(files, names.size() + 1) << listing.out;  // and scopus.ris
+}
+
 TEST(Run, EveryTableOpensInTheIndependentReaders) {
   ScratchDir dir;
   testing::WriteFile("scopus.ris", Sample());

@@ -1,0 +1,100 @@
+#include "import/staged_rows.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "import/line_cutter.h"
+#include "storage/table.h"
+
+namespace refyears {
+namespace {
+
+// The file is cut in pieces this small, so that one piece makes at most a
+// quarter of the ring's records (a line takes at least its CR LF).
+constexpr size_t kPieceBytes = StagedRows::kRingRecords / 2;
+
+}  // namespace
+
+struct StagedRows::Cutter {
+  struct Sink {
+    StagedRows* rows;
+    void operator()(std::string_view line) const { rows->Keep(line); }
+  };
+  Cutter(size_t limit, StagedRows* rows) : lines(limit, Sink{rows}) {}
+  LineCutter<Sink> lines;
+};
+
+std::unique_ptr<StagedRows> StagedRows::For(const StagedText& staged, const Table& table) {
+  if (staged.table != &table || staged.records != table.RecCount() || table.HasIndex()) {
+    return nullptr;
+  }
+  FileDescriptor file = OpenForReading(staged.file);
+  FileIdentity identity;
+  if (!file.is_open() || !IdentifyFile(file.get(), identity) || !(identity == staged.identity)) {
+    return nullptr;
+  }
+  const size_t record_bytes = static_cast<size_t>(std::max(table.record_length() - 1, 0));
+  return std::unique_ptr<StagedRows>(new StagedRows(std::move(file), record_bytes));
+}
+
+StagedRows::StagedRows(FileDescriptor file, size_t record_bytes)
+    : file_(std::move(file)),
+      record_bytes_(record_bytes),
+      ring_(kRingRecords * record_bytes, ' '),
+      held_(kRingRecords, 0),
+      buffer_(new char[kStagingReadBytes]),
+      cutter_(new Cutter(record_bytes, this)) {}
+
+StagedRows::~StagedRows() = default;
+
+// The ring starts blank; a slot taken again is blanked only where its former
+// record reached past the new one, so a record costs its own bytes, not the
+// record length.
+void StagedRows::Keep(std::string_view line) {
+  const size_t at = static_cast<size_t>(cut_ % kRingRecords);
+  char* slot = ring_.data() + at * record_bytes_;
+  const size_t n = std::min(line.size(), record_bytes_);
+  std::memcpy(slot, line.data(), n);
+  if (held_[at] > n) std::memset(slot + n, ' ', held_[at] - n);
+  held_[at] = n;
+  ++cut_;
+}
+
+bool StagedRows::Advance() {
+  if (ended_) return false;
+  if (buffer_used_ == buffer_filled_) {
+    const Transfer got = ReadSome(file_.get(), buffer_.get(), kStagingReadBytes);
+    if (got.error != 0) {
+      ended_ = true;  // the records from here on are read from the table
+      return false;
+    }
+    if (got.done == 0) {
+      cutter_->lines.Finish(last_byte_ == kEndOfFileMark);
+      ended_ = true;
+      return true;
+    }
+    buffer_used_ = 0;
+    buffer_filled_ = got.done;
+    last_byte_ = buffer_[got.done - 1];
+  }
+  const size_t n = std::min(kPieceBytes, buffer_filled_ - buffer_used_);
+  cutter_->lines.Feed(buffer_.get() + buffer_used_, n);
+  buffer_used_ += n;
+  return true;
+}
+
+std::string_view StagedRows::Record(uint32_t recno, size_t* line) {
+  if (recno == 0) return {};
+  while (cut_ < recno && Advance()) {
+  }
+  if (recno > cut_ || cut_ - recno >= kRingRecords) return {};
+  if (line != nullptr) *line = held_[(recno - 1) % kRingRecords];
+  return std::string_view(
+      ring_.data() + static_cast<size_t>((recno - 1) % kRingRecords) * record_bytes_,
+      record_bytes_);
+}
+
+}  // namespace refyears

@@ -1,0 +1,173 @@
+// The staging records read again from the cleaned export: every record the
+// file gives is byte for byte the table's, records that left the ring are not
+// given, a load that is not whole or a file changed since gives none, and the
+// record parser leaves the same tables either way.
+#include "import/staged_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/import_fixture.h"
+#include "import/normaliser.h"
+#include "import/record_parser.h"
+#include "import/staging_cursor.h"
+#include "import/staging_load.h"
+#include "storage/layouts.h"
+#include "storage/table.h"
+#include "storage/workareas.h"
+#include "support/support.h"
+#include "support/table_dump.h"
+
+namespace refyears {
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteFile;
+
+// The bytes of record `recno` after its deletion flag, as the table holds them.
+std::string TableRecord(Table& table, uint32_t recno) {
+  table.GoTo(recno);
+  std::string bytes;
+  for (size_t i = 0; i < table.fields().size(); ++i) bytes += table.Raw(static_cast<int>(i));
+  return bytes;
+}
+
+// Loads `text` as "scopus.txt" into a new `data` table in area 1.
+Table& Load(const std::string& text, StagedText& staged) {
+  ResetWorkAreas();
+  WriteFile("scopus.txt", text);
+  DBSELECTAREA(1);
+  DefineTable("data", DataLayout(), StructureStart::kRecreate);
+  EXPECT_TRUE(DBSDF("scopus.txt", staged));
+  return *CurrentTable();
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(StagedRows, GiveEveryRecordAsTheTableHoldsIt) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"lines ended by CR LF", "TY  - JOUR\r\nTI  - A title\r\n\r\nER  - \r\n"},
+      {"a lone CR and LF inside a line", "AB  - a\rb\nc\r\nKW  - k\r\n"},
+      {"a line longer than a record", "AB  - " + std::string(3000, 'x') + "\r\nER  - \r\n"},
+      {"no line end after the last line", "TY  - JOUR\r\nER  - "},
+      {"an end-of-file mark as the last byte", "TY  - JOUR\r\nER  - \x1A"},
+      {"a CR LF cut by the pieces of the file", Repeat(std::string(2047, 'a') + "\r\n", 40)},
+      {"more empty lines than the ring holds", Repeat("\r\n", 20000) + "ER  - \r\n"},
+      {"many short lines", Repeat("N1  - x\r\n", 30000)},
+      {"lines ending in blanks", "AB  - text   \r\nKW  - k \r\n      \r\n   \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    StagedText staged;
+    Table& table = Load(c.text, staged);
+    std::unique_ptr<StagedRows> rows = StagedRows::For(staged, table);
+    ASSERT_NE(rows, nullptr);
+    for (uint32_t r = 1; r <= table.RecCount(); ++r) {
+      ASSERT_EQ(rows->Record(r), TableRecord(table, r)) << "record " << r;
+    }
+    EXPECT_EQ(rows->Record(table.RecCount() + 1), "");
+    // The cursor reads the same fields, trimmed or not, from either source.
+    StagingCursor from_rows(table, StagedRows::For(staged, table));
+    const StagingCursor from_table(table);
+    for (table.GoTo(1); !from_rows.Eof(); from_rows.Skip(1)) {
+      ASSERT_EQ(from_rows.pointer(), from_table.pointer()) << from_rows.RecNo();
+      ASSERT_EQ(from_rows.field(), from_table.field()) << from_rows.RecNo();
+      ASSERT_EQ(from_rows.trimmed_field(), TrimmedEnd(from_table.field())) << from_rows.RecNo();
+      ASSERT_EQ(from_table.trimmed_field(), TrimmedEnd(from_table.field())) << from_rows.RecNo();
+    }
+    if (table.RecCount() > StagedRows::kRingRecords) {
+      EXPECT_EQ(rows->Record(1), "") << "the first record has left the ring";
+    }
+    ResetWorkAreas();
+  }
+}
+
+TEST(StagedRows, NoneForALoadThatIsNotWholeOrAFileChangedSince) {
+  ScratchDir dir;
+  const std::string text = "TY  - JOUR\r\nER  - \r\n";
+  const struct {
+    const char* name;
+    void (*change)(Table& table, StagedText& staged);
+  } cases[] = {
+      {"as loaded", [](Table&, StagedText&) {}},
+      {"no load", [](Table&, StagedText& staged) { staged = StagedText(); }},
+      {"a record appended since", [](Table& table, StagedText&) { table.Append(); }},
+      {"the file rewritten", [](Table&, StagedText&) { WriteFile("scopus.txt", "TY  - X\r\n"); }},
+      {"the file removed", [](Table&, StagedText&) { std::remove("scopus.txt"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StagedText staged;
+    Table& table = Load(text, staged);
+    c.change(table, staged);
+    EXPECT_EQ(StagedRows::For(staged, table) != nullptr, std::string(c.name) == "as loaded");
+    ResetWorkAreas();
+  }
+}
+
+// The import up to the parser, as the run does it, with the records read from
+// the table or from the cleaned export; the dumps of the five tables.
+std::string ParseAndDump(const std::string& ris, bool from_the_export) {
+  ResetWorkAreas();
+  WriteFile("scopus.ris", ris);
+  NormaliseExport();
+  DBSELECTAREA(1);
+  DefineTable("data", DataLayout(), StructureStart::kRecreate);
+  StagedText staged;
+  DBSDF("scopus.txt", staged);
+  const char* const names[] = {"ti", "au", "cs", "kw", "cr"};
+  const Layout* layouts[] = {&TiLayout(), &AuLayout(), &CsLayout(), &KwLayout(), &CrLayout()};
+  for (int i = 0; i < 5; ++i) {
+    DBSELECTAREA(i + 2);
+    DefineTable(names[i], *layouts[i], StructureStart::kEmpty);
+  }
+  if (from_the_export) {
+    ParseRecords(staged);
+  } else {
+    ParseRecords();
+  }
+  DBCLOSEALL();
+  std::string dump;
+  for (const char* name : names) dump += testing::DumpTableText(std::string(name) + ".dbf");
+  return dump;
+}
+
+// A long line of more pieces than the ring holds sends the parser back past
+// the ring, to the table.
+TEST(StagedRows, TheParserLeavesTheSameTablesAsFromTheTable) {
+  const std::string paper = "TY  - JOUR\nTI  - A title\nAU  - Smith, J.\nAD  - Somewhere\n";
+  const struct {
+    const char* name;
+    std::string ris;
+  } cases[] = {
+      {"a paper with references",
+       paper + "N1  - References: Smith, J., (2001) Title; \nDoe, A. (1998) Other\nER  - \n\n"},
+      {"a long abstract", paper + "AB  - " + std::string(5000, 'a') + "\nKW  - after\nER  - \n\n"},
+      {"an abstract longer than the ring", paper + "AB  - " + Repeat("word ", 800'000) +
+                                               "\nKW  - after\nER  - \n\n" + paper + "ER  - \n"},
+      {"markers in the lines' own text",
+       paper + "T2  - a|||\nJ2  - b|||\nVL  - c|||\nIS  - d\nER  - \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string from_table = ParseAndDump(c.ris, false);
+    const std::string from_export = ParseAndDump(c.ris, true);
+    EXPECT_FALSE(from_table.empty());
+    EXPECT_EQ(from_export, from_table);
+  }
+}
+
+}  // namespace
+}  // namespace refyears
