@@ -86,6 +86,9 @@ int Convert(const Options& options, std::ostream& messages) {
       InputTotals totals;
       PreparedSink sink = [&](PreparedPaper& paper, std::string_view text) {
         ++totals.records;
+        // Counted before the duplicate test: an input whose papers were all
+        // given before still carries references.
+        if (paper.had_references_field) ++totals.records_with_references;
         if (duplicates.SeenBefore(paper.keys)) {
           ++totals.duplicates;
           totals.duplicate_references += paper.references;
@@ -95,7 +98,6 @@ int Convert(const Options& options, std::ostream& messages) {
         }
         output.Write(text);
         totals.references += paper.references;
-        if (paper.had_references_field) ++totals.records_with_references;
         totals.without_year += paper.without_year;
         for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
       };
