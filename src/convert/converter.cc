@@ -7,7 +7,7 @@
 #include "convert/file_io.h"
 #include "convert/format_detect.h"
 #include "convert/input_reader.h"
-#include "convert/ris_writer.h"
+#include "convert/prepared_paper.h"
 #include "convert/summary.h"
 
 namespace refyears::convert {
@@ -21,22 +21,30 @@ const char kExpected[] =
     "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
     "with \"FN\", or tab-delimited with a header row starting with \"PT\")";
 
-void ReadInput(const std::string& path, Format format, const PaperSink& sink,
+void ReadInput(const std::string& path, Format format, const PreparedSink& sink,
                InputFigures& figures) {
   InputFile file(path);
+  // The readers of the other formats hand over whole papers, prepared here.
+  std::string text;
+  PreparedPaper prepared;
+  PaperSink prepare = [&](Paper& paper) {
+    text.clear();
+    Prepare(paper, text, prepared);
+    sink(prepared, text);
+  };
   switch (format) {
     case Format::kScopusCsv:
-      // The records are formatted on the reader's worker threads.
-      ReadScopusCsv(file, sink, figures, FormatRecord);
+      // The records are prepared on the reader's worker threads.
+      ReadScopusCsv(file, sink, figures);
       break;
     case Format::kScopusRis:
-      ReadScopusRis(file, sink, figures);
+      ReadScopusRis(file, prepare, figures);
       break;
     case Format::kWosPlain:
-      ReadWosPlain(file, sink, figures);
+      ReadWosPlain(file, prepare, figures);
       break;
     case Format::kWosTab:
-      ReadWosTab(file, sink, figures);
+      ReadWosTab(file, prepare, figures);
       break;
     case Format::kUnknown:
       break;
@@ -70,28 +78,27 @@ int Convert(const Options& options, std::ostream& messages) {
     }
     OutputFile output(options.output);
     ConvertLog log(Beside(options.output, "convert-log.csv"));
-    RisWriter writer(output);
     DuplicateFilter duplicates;
     InputTotals all;
     for (size_t i = 0; i < options.inputs.size(); ++i) {
       const std::string& input = options.inputs[i];
       InputFigures figures;
       InputTotals totals;
-      PaperSink sink = [&](Paper& paper) {
+      PreparedSink sink = [&](PreparedPaper& paper, std::string_view text) {
         ++totals.records;
-        if (duplicates.SeenBefore(paper)) {
+        // Counted before the duplicate test: an input whose papers were all
+        // given before still carries references.
+        if (paper.had_references_field) ++totals.records_with_references;
+        if (duplicates.SeenBefore(paper.keys)) {
           ++totals.duplicates;
-          totals.duplicate_references += static_cast<long>(paper.references.size());
+          totals.duplicate_references += paper.references;
           log.Add(input, paper.line,
                   "paper given before (same id, DOI or title and year); dropped");
           return;
         }
-        writer.Write(paper);
-        totals.references += static_cast<long>(paper.references.size());
-        if (paper.had_references_field) ++totals.records_with_references;
-        for (const CitedReference& reference : paper.references) {
-          if (reference.year == 0) ++totals.without_year;
-        }
+        output.Write(text);
+        totals.references += paper.references;
+        totals.without_year += paper.without_year;
         for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
       };
       ReadInput(input, formats[i], sink, figures);

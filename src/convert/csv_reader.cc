@@ -1,6 +1,5 @@
 #include "convert/csv_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace refyears::convert {
@@ -16,6 +15,34 @@ const char* UnquotedEnd(const char* begin, const char* end) {
 }
 
 }  // namespace
+
+std::string_view CsvRecords::cell(size_t record, size_t index) const {
+  size_t at = FirstCell(record) + index;
+  size_t begin = CellBegin(at);
+  return std::string_view(text_).substr(begin, cell_ends_[at] - begin);
+}
+
+void CsvRecords::DropLast() {
+  size_t first = FirstCell(size() - 1);
+  text_.resize(CellBegin(first));
+  cell_ends_.resize(first);
+  record_ends_.pop_back();
+  lines_.pop_back();
+}
+
+void CsvRecords::Reserve(size_t bytes, size_t cells, size_t records) {
+  text_.reserve(bytes);
+  cell_ends_.reserve(cells);
+  record_ends_.reserve(records);
+  lines_.reserve(records);
+}
+
+void CsvRecords::Clear() {
+  text_.clear();
+  cell_ends_.clear();
+  record_ends_.clear();
+  lines_.clear();
+}
 
 CsvReader::CsvReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {}
 
@@ -35,28 +62,51 @@ bool CsvReader::Fill() {
   return true;
 }
 
-// Line breaks inside a quoted field: LF, and CR not followed by LF. The
-// common case, no CR at all, is one vectorised count.
+// Line breaks inside a quoted field: LF, and CR not followed by LF. Line
+// breaks in cells are rare, so memchr finds them fastest. A CR that ends the
+// block is counted at once; an LF that starts the next block is its pair.
 void CsvReader::CountLines(const char* begin, const char* end) {
-  line_ += static_cast<int>(std::count(begin, end, '\n'));
+  if (cr_ended_block_ && begin < end && *begin == '\n') --line_;
+  cr_ended_block_ = false;
   size_t size = static_cast<size_t>(end - begin);
+  for (const char* p = static_cast<const char*>(std::memchr(begin, '\n', size)); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<size_t>(end - p - 1)))) {
+    ++line_;
+  }
   for (const char* p = static_cast<const char*>(std::memchr(begin, '\r', size)); p != nullptr;
        p = static_cast<const char*>(std::memchr(p + 1, '\r', static_cast<size_t>(end - p - 1)))) {
     if (p + 1 == end || p[1] != '\n') ++line_;
-    if (p + 1 == end) break;
+    if (p + 1 == end) {
+      cr_ended_block_ = end == end_;
+      break;
+    }
   }
 }
 
 bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
-  size_t count = 0;
+  scratch_.Clear();
+  if (!NextInto(scratch_)) return false;
+  fields.resize(scratch_.cells(0));
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].assign(scratch_.cell(0, i));
+  line = scratch_.line(0);
+  return true;
+}
+
+bool CsvReader::NextInto(CsvRecords& records) {
+  records_ = &records;
   int start_line = line_;
+  size_t first_cell = records.cell_ends_.size();
+  bool in_record = false;
+  // A cell runs until the next one begins or the record ends; its end is
+  // noted then.
   auto begin_field = [&] {
-    if (count == fields.size()) fields.emplace_back();
-    fields[count++].clear();
+    if (in_record) records.cell_ends_.push_back(records.text_.size());
+    in_record = true;
   };
   auto finish = [&] {
-    fields.resize(count);
-    line = start_line;
+    records.cell_ends_.push_back(records.text_.size());
+    records.record_ends_.push_back(records.cell_ends_.size());
+    records.lines_.push_back(start_line);
     return true;
   };
   // Ends the row at the line end under the cursor.
@@ -73,6 +123,9 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
       if (state == State::kQuoted) {
         open_quote_at_end_ = true;
         malformed_line_ = start_line;
+        // The record cut off by the end of the input: nothing of it is kept.
+        records.text_.resize(records.CellBegin(first_cell));
+        records.cell_ends_.resize(first_cell);
         return false;
       }
       if (state == State::kRecordStart || state == State::kSkipLf) return false;
@@ -105,7 +158,7 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
         break;
       case State::kUnquoted: {
         const char* stop = UnquotedEnd(at_, end_);
-        fields[count - 1].append(at_, stop);
+        Append(at_, stop);
         at_ = stop;
         if (at_ < end_) state_ = State::kFieldEnd;
         break;
@@ -114,7 +167,7 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
         const void* quote = std::memchr(at_, '"', static_cast<size_t>(end_ - at_));
         const char* stop = quote == nullptr ? end_ : static_cast<const char*>(quote);
         CountLines(at_, stop);
-        fields[count - 1].append(at_, stop);
+        Append(at_, stop);
         at_ = stop;
         if (quote != nullptr) {
           ++at_;
@@ -124,7 +177,7 @@ bool CsvReader::Next(std::vector<std::string>& fields, int& line) {
       }
       case State::kQuoteInQuoted:
         if (*at_ == '"') {
-          fields[count - 1] += '"';  // a doubled quote stands for one
+          Append('"');  // a doubled quote stands for one
           ++at_;
           state_ = State::kQuoted;
         } else if (*at_ == ',' || *at_ == '\n' || *at_ == '\r') {

@@ -10,11 +10,37 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/file_io.h"
 
 namespace refyears::convert {
+
+// Records kept together in one buffer, so that reading a record costs no
+// allocation per cell: the cells of all records follow each other in `text`.
+class CsvRecords {
+ public:
+  size_t size() const { return record_ends_.size(); }
+  bool empty() const { return record_ends_.empty(); }
+  size_t bytes() const { return text_.size(); }  // of the cells, without quotes
+  size_t cells(size_t record) const { return FirstCell(record + 1) - FirstCell(record); }
+  std::string_view cell(size_t record, size_t index) const;
+  int line(size_t record) const { return lines_[record]; }
+  void DropLast();
+  void Reserve(size_t bytes, size_t cells, size_t records);
+  void Clear();
+
+ private:
+  friend class CsvReader;
+  size_t FirstCell(size_t record) const { return record == 0 ? 0 : record_ends_[record - 1]; }
+  size_t CellBegin(size_t cell) const { return cell == 0 ? 0 : cell_ends_[cell - 1]; }
+
+  std::string text_;
+  std::vector<size_t> cell_ends_;    // end of each cell in text_
+  std::vector<size_t> record_ends_;  // end of each record in cell_ends_
+  std::vector<int> lines_;           // line where each record starts
+};
 
 class CsvReader {
  public:
@@ -22,6 +48,8 @@ class CsvReader {
 
   // The next record; false at the end. `line` is the line where it starts.
   bool Next(std::vector<std::string>& fields, int& line);
+  // The next record appended to `records`; false at the end.
+  bool NextInto(CsvRecords& records);
 
   // Set when the input ended inside a quoted cell: the last record was cut
   // off and not returned. `malformed_line` is where it started.
@@ -40,6 +68,8 @@ class CsvReader {
   };
 
   bool Fill();
+  void Append(const char* begin, const char* end) { records_->text_.append(begin, end); }
+  void Append(char c) { records_->text_ += c; }
   void CountLines(const char* begin, const char* end);
 
   InputFile& file_;
@@ -49,9 +79,12 @@ class CsvReader {
   bool at_start_ = true;
   bool eof_ = false;
   bool open_quote_at_end_ = false;
+  bool cr_ended_block_ = false;  // the last quoted bytes counted ended the block in CR
   int malformed_line_ = 0;
   int line_ = 1;
   State state_ = State::kRecordStart;
+  CsvRecords* records_ = nullptr;  // where NextInto puts the cells
+  CsvRecords scratch_;             // for Next
 };
 
 }  // namespace refyears::convert

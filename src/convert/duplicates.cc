@@ -22,35 +22,44 @@ uint64_t Hash(char domain, std::string_view text) {
 
 }  // namespace
 
-bool DuplicateFilter::SeenBefore(const Paper& paper) {
+DuplicateKeys KeysOf(const Paper& paper) {
   std::string id = FoldKey(paper.eid);
   std::string doi = FoldKey(paper.doi);
   std::string title = FoldKey(paper.title);
-  std::string year(Trim(paper.year).substr(0, 4));
-  bool wos_id = StartsWith(id, "wos");
-  uint8_t id_missing_flag = wos_id ? kSomeWithoutWosId : kSomeWithoutScopusId;
-  uint64_t id_key = Hash('e', id);
-  uint64_t doi_key = Hash('d', doi);
-  uint64_t title_key = Hash('t', title + "/" + year);
+  DuplicateKeys keys;
+  keys.has_id = !id.empty();
+  keys.wos_id = StartsWith(id, "wos");
+  keys.has_doi = !doi.empty();
+  keys.has_title = !title.empty();
+  keys.id = Hash('e', id);
+  keys.doi = Hash('d', doi);
+  title += '/';
+  title += Trim(paper.year).substr(0, 4);
+  keys.title = Hash('t', title);
+  return keys;
+}
+
+bool DuplicateFilter::SeenBefore(const DuplicateKeys& keys) {
+  uint8_t id_missing_flag = keys.wos_id ? kSomeWithoutWosId : kSomeWithoutScopusId;
   bool duplicate = false;
-  if (!id.empty() && ids_.count(id_key)) duplicate = true;
-  if (!duplicate && !doi.empty() && dois_.count(doi_key)) duplicate = true;
-  if (!duplicate && !title.empty()) {
-    auto found = titles_.find(title_key);
+  if (keys.has_id && ids_.count(keys.id)) duplicate = true;
+  if (!duplicate && keys.has_doi && dois_.count(keys.doi)) duplicate = true;
+  if (!duplicate && keys.has_title) {
+    auto found = titles_.find(keys.title);
     if (found != titles_.end()) {
-      bool ids_differ = !id.empty() && !(found->second & id_missing_flag);
-      bool dois_differ = !doi.empty() && !(found->second & kSomeWithoutDoi);
+      bool ids_differ = keys.has_id && !(found->second & id_missing_flag);
+      bool dois_differ = keys.has_doi && !(found->second & kSomeWithoutDoi);
       duplicate = !ids_differ && !dois_differ;
     }
   }
   if (duplicate) return true;
-  if (!id.empty()) ids_.insert(id_key);
-  if (!doi.empty()) dois_.insert(doi_key);
-  if (!title.empty()) {
-    uint8_t& flags = titles_[title_key];
-    if (id.empty() || wos_id) flags |= kSomeWithoutScopusId;
-    if (id.empty() || !wos_id) flags |= kSomeWithoutWosId;
-    if (doi.empty()) flags |= kSomeWithoutDoi;
+  if (keys.has_id) ids_.insert(keys.id);
+  if (keys.has_doi) dois_.insert(keys.doi);
+  if (keys.has_title) {
+    uint8_t& flags = titles_[keys.title];
+    if (!keys.has_id || keys.wos_id) flags |= kSomeWithoutScopusId;
+    if (!keys.has_id || !keys.wos_id) flags |= kSomeWithoutWosId;
+    if (!keys.has_doi) flags |= kSomeWithoutDoi;
   }
   return false;
 }

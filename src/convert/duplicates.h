@@ -11,10 +11,25 @@
 
 namespace refyears::convert {
 
+// The hashed keys of one paper. Made on any thread, so that the thread that
+// keeps the order only looks them up.
+struct DuplicateKeys {
+  uint64_t id = 0;
+  uint64_t doi = 0;
+  uint64_t title = 0;  // folded title and year
+  bool has_id = false;
+  bool wos_id = false;  // the id is a WoS accession number
+  bool has_doi = false;
+  bool has_title = false;
+};
+
+DuplicateKeys KeysOf(const Paper& paper);
+
 class DuplicateFilter {
  public:
-  // True when `paper` was seen before; otherwise remembers it and returns false.
-  bool SeenBefore(const Paper& paper);
+  // True when the paper was seen before; otherwise remembers it and returns false.
+  bool SeenBefore(const DuplicateKeys& keys);
+  bool SeenBefore(const Paper& paper) { return SeenBefore(KeysOf(paper)); }
 
  private:
   std::unordered_set<uint64_t> ids_;

@@ -107,6 +107,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 }
 
 OutputFile::~OutputFile() {
+  StopWriter();
   if (fd_ >= 0) FileDescriptor{fd_}.reset();
   if (!committed_ && !temp_path_.empty()) RemoveFile(temp_path_);
 }
@@ -122,13 +123,54 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Flush() {
-  Transfer written = WriteFull(fd_, buffer_.data(), buffer_.size());
-  if (written.error != 0) throw ConvertError(path_ + ": cannot write: " + Cause(written.error));
-  buffer_.clear();
+  if (buffer_.empty()) return;
+  if (!writer_.joinable()) writer_ = std::thread([this] { RunWriter(); });
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [this] { return !has_block_; });
+  if (write_error_ != 0) throw ConvertError(path_ + ": cannot write: " + Cause(write_error_));
+  std::swap(buffer_, writing_);  // the writer left `writing_` empty, with its capacity
+  has_block_ = true;
+  lock.unlock();
+  handed_.notify_one();
+}
+
+void OutputFile::WaitWritten() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  written_.wait(lock, [this] { return !has_block_; });
+  if (write_error_ != 0) throw ConvertError(path_ + ": cannot write: " + Cause(write_error_));
+}
+
+void OutputFile::RunWriter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    handed_.wait(lock, [this] { return has_block_ || stopping_; });
+    if (!has_block_) return;
+    lock.unlock();
+    // After a failure nothing more is written; the owner throws it.
+    Transfer written{};
+    if (write_error_ == 0) written = WriteFull(fd_, writing_.data(), writing_.size());
+    writing_.clear();
+    lock.lock();
+    if (written.error != 0 && write_error_ == 0) write_error_ = written.error;
+    has_block_ = false;
+    written_.notify_all();
+  }
+}
+
+void OutputFile::StopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  handed_.notify_all();
+  writer_.join();
 }
 
 void OutputFile::Commit(bool replace) {
   Flush();
+  WaitWritten();
+  StopWriter();
   FileDescriptor closing(fd_);
   fd_ = -1;
   if (int error = closing.Close(); error != 0) {

@@ -4,10 +4,13 @@
 // failure throws ConvertError naming the file.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace refyears::convert {
 
@@ -52,6 +55,9 @@ class LineReader {
   int line_number_ = 0;
 };
 
+// Writes go out in 1 MiB blocks on a thread of their own, so that copying the
+// bytes into the kernel overlaps with making the next ones: while one block
+// is being written the next fills.
 class OutputFile {
  public:
   // Creates a temporary file in the folder of `path`.
@@ -67,12 +73,25 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
-  void Flush();
+  void Flush();        // hands the buffer to the writing thread
+  void WaitWritten();  // until it wrote all; throws its failure
+  void RunWriter();
+  void StopWriter();
+
   std::string path_;
   std::string temp_path_;
   int fd_ = -1;
   std::string buffer_;
   bool committed_ = false;
+
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable handed_;   // a block is waiting, or the writer stops
+  std::condition_variable written_;  // the writer is done with its block
+  std::string writing_;              // the block being written
+  bool has_block_ = false;
+  bool stopping_ = false;
+  int write_error_ = 0;
 };
 
 bool PathExists(const std::string& path);

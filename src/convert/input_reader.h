@@ -5,10 +5,12 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/file_io.h"
 #include "convert/paper.h"
+#include "convert/prepared_paper.h"
 #include "convert/reference_layouts.h"
 
 namespace refyears::convert {
@@ -31,13 +33,14 @@ struct InputFigures {
 };
 
 using PaperSink = std::function<void(Paper&)>;
+// A paper made ready (see prepared_paper.h) and the text of its record.
+using PreparedSink = std::function<void(PreparedPaper&, std::string_view text)>;
 
 // Reads the papers of `file` in its format. Throws ConvertError when the file
 // cannot be read or is not what its format requires.
-// `prepare` runs on the papers before they reach `sink`, possibly on other
-// threads and out of order; `sink` gets them one by one in input order.
-void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures,
-                   const PaperSink& prepare = {});
+// The records of a CSV export are prepared on worker threads; `sink` gets
+// them one by one in input order.
+void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figures);
 void ReadScopusRis(InputFile& file, const PaperSink& sink, InputFigures& figures);
 void ReadWosPlain(InputFile& file, const PaperSink& sink, InputFigures& figures);
 void ReadWosTab(InputFile& file, const PaperSink& sink, InputFigures& figures);

@@ -80,27 +80,47 @@ std::string InitialsOfGivenNames(std::string_view given) {
   return out;
 }
 
-std::optional<std::string> ClassicInitials(std::string_view token) {
-  if (IsInitials(token)) return std::string(token);
+namespace {
+
+// ClassicInitials appended to `out` (when given); false, with `out` as it was,
+// for a token that is no initials.
+bool AppendClassicInitials(std::string_view token, std::string* out) {
+  if (IsInitials(token)) {
+    if (out != nullptr) out->append(token);
+    return true;
+  }
   if (!token.empty() && token.back() == '.') token.remove_suffix(1);
-  if (token.empty()) return std::nullopt;
-  std::string out;
+  if (token.empty()) return false;
   int letters = 0;
   bool after_hyphen = false;
+  bool any = false;
   for (char c : token) {
     if (c == '-') {
-      if (out.empty() || after_hyphen) return std::nullopt;
-      out += '-';
+      if (!any || after_hyphen) return false;
+      any = true;
       after_hyphen = true;
       continue;
     }
-    if (!IsAsciiUpper(c)) return std::nullopt;
-    out += c;
-    out += '.';
+    if (!IsAsciiUpper(c)) return false;
+    any = true;
     ++letters;
     after_hyphen = false;
   }
-  if (after_hyphen || letters == 0 || letters > 3) return std::nullopt;
+  if (after_hyphen || letters == 0 || letters > 3) return false;
+  if (out != nullptr) {
+    for (char c : token) {
+      *out += c;
+      if (c != '-') *out += '.';
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ClassicInitials(std::string_view token) {
+  std::string out;
+  if (!AppendClassicInitials(token, &out)) return std::nullopt;
   return out;
 }
 
@@ -147,18 +167,27 @@ bool LooseSurname(std::string_view text) {
       return false;
     }
   }
-  return SplitTrimmed(text, " ").size() <= 6;
+  // At most six words between blanks.
+  int words = 0;
+  for (size_t at = 0; at <= text.size();) {
+    size_t blank = text.find(' ', at);
+    if (blank == std::string_view::npos) blank = text.size();
+    if (!Trim(text.substr(at, blank - at)).empty() && ++words > 6) return false;
+    at = blank + 1;
+  }
+  return true;
 }
 
 }  // namespace
 
-std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose_surname) {
+bool AppendSurnameInitials(std::string_view name, bool loose_surname, std::string* out) {
   name = Trim(name);
   if (name == "Et al." || name == "et al." || name == "Et al" || name == "et al") {
-    return std::string("et al.");
+    if (out != nullptr) out->append("et al.");
+    return true;
   }
   // Most fields tried here are titles: initials end in a full stop or a capital.
-  if (name.empty() || !(name.back() == '.' || IsAsciiUpper(name.back()))) return std::nullopt;
+  if (name.empty() || !(name.back() == '.' || IsAsciiUpper(name.back()))) return false;
   // Initials may come as several tokens: "Sengar S. S.", "Guma A. L. I.".
   constexpr int kMaxTokens = 6;
   std::string_view tokens[kMaxTokens];
@@ -170,16 +199,28 @@ std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose
     std::string_view token = surname.substr(blank + 1);
     bool dotted = IsInitials(token);
     // Undotted capitals count only as the last token ("Calin GA").
-    if (!dotted && (count > 0 || !ClassicInitials(token))) break;
+    if (!dotted && (count > 0 || !AppendClassicInitials(token, nullptr))) break;
     tokens[count++] = token;
     surname = Trim(surname.substr(0, blank));
   }
-  if (count == 0) return std::nullopt;
-  if (!(loose_surname ? LooseSurname(surname) : LooksLikeSurname(surname))) return std::nullopt;
-  std::string out(surname);
-  out += ", ";
-  for (int i = count - 1; i >= 0; --i) out += *ClassicInitials(tokens[i]);
+  if (count == 0) return false;
+  if (!(loose_surname ? LooseSurname(surname) : LooksLikeSurname(surname))) return false;
+  if (out != nullptr) {
+    out->append(surname);
+    out->append(", ");
+    for (int i = count - 1; i >= 0; --i) AppendClassicInitials(tokens[i], out);
+  }
+  return true;
+}
+
+std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose_surname) {
+  std::string out;
+  if (!AppendSurnameInitials(name, loose_surname, &out)) return std::nullopt;
   return out;
+}
+
+bool IsSurnameInitials(std::string_view name, bool loose_surname) {
+  return AppendSurnameInitials(name, loose_surname, nullptr);
 }
 
 std::string FromWosName(std::string_view name) {

@@ -33,6 +33,10 @@ bool LooksLikeSurname(std::string_view text);
 // punctuation of titles ("sirlancis M.", "Teres i Casals J.C."): for a piece
 // that stands alone between "; " and can only be a name.
 std::optional<std::string> FromSurnameInitials(std::string_view name, bool loose_surname = false);
+// The same name appended to `out` (when given); false, with `out` as it was,
+// when the text is no such name. Without `out` it only tells.
+bool AppendSurnameInitials(std::string_view name, bool loose_surname, std::string* out);
+bool IsSurnameInitials(std::string_view name, bool loose_surname = false);
 
 // Web of Science: "Marx W" -> "Marx, W.", "Richards, MP" -> "Richards, M.P.",
 // "Boric, Dusan" -> "Boric, D."; other shapes ("[Anonymous]") are kept.

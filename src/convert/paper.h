@@ -47,7 +47,6 @@ struct Paper {
   bool had_references_field = false;  // the record carried a reference list at all
   int line = 0;                       // line of the input where the record starts
   std::vector<std::string> changes;   // what the converter had to change, for the log
-  std::string ris;                    // the record as written, once formatted
   std::vector<std::pair<std::string, std::string>> other_tags;  // RIS tags kept as they are
 };
 

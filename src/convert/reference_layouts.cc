@@ -13,7 +13,7 @@ namespace {
 
 // "Cheng M.": a piece that is one author name and nothing else.
 bool IsBareAuthor(std::string_view piece) {
-  return piece.find(',') == std::string_view::npos && FromSurnameInitials(piece, true).has_value();
+  return piece.find(',') == std::string_view::npos && IsSurnameInitials(piece, true);
 }
 
 // "Ralf", "Mobeen Ur", "Jean-Paul", "Lakmal D.": given names written out;
@@ -39,7 +39,7 @@ bool LooksLikeGivenNames(std::string_view field) {
 bool LooksLikeFullFirstAuthor(std::string_view piece) {
   std::vector<std::string_view> fields = SplitViews(piece, ", ");
   if (fields.size() < 3) return false;
-  return LooksLikeSurname(fields[0]) && !FromSurnameInitials(fields[0]) &&
+  return LooksLikeSurname(fields[0]) && !IsSurnameInitials(fields[0]) &&
          LooksLikeGivenNames(fields[1]) && !LooksLikeSurname(fields[2]);
 }
 
@@ -67,16 +67,17 @@ ReferenceParts YearLastParts(std::vector<std::string> authors, std::string_view 
   while (true) {
     size_t comma = body.find(", ");
     std::string_view field = comma == std::string_view::npos ? body : body.substr(0, comma);
-    auto name = FromSurnameInitials(field);
-    if (!name) break;
-    if (*name != "et al.") {
-      if (dotted && *dotted != DottedInitials(field)) break;
-      dotted = DottedInitials(field);
+    std::string name;
+    if (!AppendSurnameInitials(field, false, &name)) break;
+    if (name != "et al.") {
+      bool field_dotted = DottedInitials(field);
+      if (dotted && *dotted != field_dotted) break;
+      dotted = field_dotted;
     }
-    authors.push_back(*name);
+    authors.push_back(std::move(name));
     body = comma == std::string_view::npos ? std::string_view() : body.substr(comma + 2);
   }
-  return YearFirst(std::move(authors), std::string(body), token.year);
+  return YearFirst(std::move(authors), body, token.year);
 }
 
 // Layout d: "Surname, Given Names, rest, (YYYY)".
@@ -132,7 +133,7 @@ Layout DetectLayout(std::string_view cell, Layout hint) {
     }
     size_t first = piece.find(", ");
     if (first == std::string::npos) continue;
-    if (FromSurnameInitials(std::string_view(piece).substr(0, first))) {
+    if (IsSurnameInitials(piece.substr(0, first))) {
       ++initials_first;
     } else if (LooksLikeFullFirstAuthor(piece)) {
       ++full_first;
@@ -157,12 +158,14 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
   std::vector<ReferenceParts> references;
   std::vector<std::string> pending_authors;  // layout c: co-authors seen so far
   std::optional<bool> pending_dotted;        // and the style of their initials
-  for (std::string_view piece : SplitViews(cell, "; ")) {
+  std::vector<std::string_view> pieces = SplitViews(cell, "; ");
+  references.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
     switch (layout) {
       case Layout::kSplitAuthors:
         if (IsBareAuthor(piece)) {
           if (pending_authors.empty()) pending_dotted = DottedInitials(piece);
-          pending_authors.push_back(*FromSurnameInitials(piece, true));
+          AppendSurnameInitials(piece, true, &pending_authors.emplace_back());
           continue;
         }
         references.push_back(YearLastParts(std::move(pending_authors), piece, pending_dotted));

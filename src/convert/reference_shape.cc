@@ -8,17 +8,16 @@ namespace refyears::convert {
 
 namespace {
 
-std::string JoinAuthors(const std::vector<std::string>& authors) {
-  std::string out;
-  for (const std::string& author : authors) {
-    if (!out.empty()) out += ", ";
-    out += author;
-  }
-  return out;
-}
-
+// The authors joined by ", ", then the rest; `rest_offset` is where it begins.
 std::string Compose(const ReferenceParts& parts, size_t* rest_offset) {
-  std::string text = JoinAuthors(parts.authors);
+  size_t size = parts.rest.size() + 2;
+  for (const std::string& author : parts.authors) size += author.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& author : parts.authors) {
+    if (!text.empty()) text += ", ";
+    text += author;
+  }
   if (!text.empty() && !parts.rest.empty()) text += ", ";
   *rest_offset = text.size();
   text += parts.rest;
@@ -43,17 +42,24 @@ void CutUtf8(std::string& text, size_t size) {
 
 }  // namespace
 
-ReferenceParts YearFirst(std::vector<std::string> authors, std::string rest, int year) {
+ReferenceParts YearFirst(std::vector<std::string> authors, std::string_view rest, int year) {
   ReferenceParts parts;
   parts.authors = std::move(authors);
   parts.year = year;
   if (year > 0) {
-    std::string token = "(" + std::to_string(year) + ")";
-    parts.rest = rest.empty() ? token : token + " " + rest;
+    std::string digits = std::to_string(year);
+    parts.rest.reserve(digits.size() + 3 + rest.size());
+    parts.rest += '(';
+    parts.rest += digits;
+    parts.rest += ')';
     parts.year_begin = 0;
-    parts.year_end = token.size();
+    parts.year_end = parts.rest.size();
+    if (!rest.empty()) {
+      parts.rest += ' ';
+      parts.rest += rest;
+    }
   } else {
-    parts.rest = std::move(rest);
+    parts.rest.assign(rest);
   }
   return parts;
 }
@@ -132,6 +138,7 @@ namespace refyears::convert {
 
 void AddReferences(Paper& paper, std::vector<ReferenceParts> references) {
   std::vector<std::string> changes;
+  paper.references.reserve(paper.references.size() + references.size());
   for (ReferenceParts& parts : references) {
     changes.clear();
     paper.references.push_back(FinishReference(std::move(parts), changes));

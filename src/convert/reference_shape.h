@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/paper.h"
@@ -22,7 +23,7 @@ struct ReferenceParts {
 };
 
 // Parts with the year moved in front of the rest: "(YYYY) rest".
-ReferenceParts YearFirst(std::vector<std::string> authors, std::string rest, int year);
+ReferenceParts YearFirst(std::vector<std::string> authors, std::string_view rest, int year);
 
 // Parts of a classic reference text, "Surname, I., Title (YYYY) Source", kept
 // byte for byte: the authors are the leading "Surname, I." pairs.

@@ -1,5 +1,7 @@
 #include "convert/ris_writer.h"
 
+#include <vector>
+
 #include "convert/text_util.h"
 
 namespace refyears::convert {
@@ -11,68 +13,91 @@ namespace {
 constexpr std::string_view kPhrases[] = {"Cited By (since 1996):", "Correspondence Address:",
                                          "Funding Details:", "Export Date:", "References:"};
 
-// Writes a blank before the colon of every such phrase in `value`, so that a
-// value that happens to contain one is not taken for that note. True when it
-// changed anything.
-bool DefusePhrases(std::string& value) {
-  bool changed = false;
-  for (std::string_view phrase : kPhrases) {
-    for (size_t at = value.find(phrase); at != std::string::npos;
-         at = value.find(phrase, at + phrase.size())) {
-      value.insert(at + phrase.size() - 1, " ");
-      changed = true;
+// Where a blank goes before the colon of such a phrase in `value`, so that a
+// value that happens to contain one is not taken for that note. Every phrase
+// ends in its only colon and none ends another, so looking at the colons finds
+// them all; values without a colon, most of them, cost one memchr.
+std::vector<size_t> PhraseColons(std::string_view value) {
+  std::vector<size_t> colons;
+  for (size_t at = value.find(':'); at != std::string_view::npos; at = value.find(':', at + 1)) {
+    for (std::string_view phrase : kPhrases) {
+      if (at + 1 >= phrase.size() &&
+          value.compare(at + 1 - phrase.size(), phrase.size(), phrase) == 0) {
+        colons.push_back(at);
+        break;
+      }
     }
   }
-  return changed;
+  return colons;
 }
 
-// The text of one record, built line by line.
+// `value` with those blanks written in, in `out`; false (and `out` untouched)
+// when it needs none.
+bool DefusePhrases(std::string_view value, std::string& out) {
+  if (value.find(':') == std::string_view::npos) return false;
+  std::vector<size_t> colons = PhraseColons(value);
+  if (colons.empty()) return false;
+  out.clear();
+  out.reserve(value.size() + colons.size());
+  size_t from = 0;
+  for (size_t colon : colons) {
+    out.append(value.substr(from, colon - from));
+    out += ' ';
+    from = colon;
+  }
+  out.append(value.substr(from));
+  return true;
+}
+
+// The text of one record, built line by line onto the end of `record`.
 class RecordBuilder {
  public:
+  explicit RecordBuilder(std::string& record) : record_(record) {}
   void Build(Paper& paper);
-  std::string& record() { return record_; }
 
  private:
-  void Tag(const char* tag, const std::string& value);
-  void TaggedValue(const char* tag, std::string value, Paper& paper, const char* what);
+  void Tag(const char* tag, std::string_view value);
+  // A value written with DefusePhrases applied; `what` names it in the change.
+  void TaggedValue(const char* tag, std::string_view value, Paper& paper, const char* what);
+  // A note whose phrases are defused without a change being logged.
+  void Note(std::string_view prefix, std::string_view value);
   void References(Paper& paper);
 
-  std::string record_;
+  std::string& record_;
+  std::string defused_;
 };
 
 }  // namespace
 
-void FormatRecord(Paper& paper) {
-  RecordBuilder builder;
-  builder.Build(paper);
-  paper.ris = std::move(builder.record());
-}
+void AppendRecord(Paper& paper, std::string& out) { RecordBuilder(out).Build(paper); }
 
-void RisWriter::Write(Paper& paper) {
-  if (paper.ris.empty()) FormatRecord(paper);
-  out_.Write(paper.ris);
-}
-
-void RecordBuilder::Tag(const char* tag, const std::string& value) {
+void RecordBuilder::Tag(const char* tag, std::string_view value) {
   record_ += tag;
   record_ += "  - ";
   record_ += value;
   record_ += '\n';
 }
 
-void RecordBuilder::TaggedValue(const char* tag, std::string value, Paper& paper,
+void RecordBuilder::TaggedValue(const char* tag, std::string_view value, Paper& paper,
                                 const char* what) {
   if (value.empty()) return;
-  if (DefusePhrases(value)) {
+  if (DefusePhrases(value, defused_)) {
     paper.changes.push_back(std::string(what) +
                             ": a phrase of the notes written with a blank before its colon");
+    value = defused_;
   }
   Tag(tag, value);
 }
 
+void RecordBuilder::Note(std::string_view prefix, std::string_view value) {
+  record_ += "N1  - ";
+  record_ += prefix;
+  record_ += DefusePhrases(value, defused_) ? std::string_view(defused_) : value;
+  record_ += '\n';
+}
+
 void RecordBuilder::Build(Paper& paper) {
-  record_.clear();
-  Tag("TY", paper.type.empty() ? "JOUR" : paper.type);
+  Tag("TY", paper.type.empty() ? std::string_view("JOUR") : std::string_view(paper.type));
   // Always a TI line: the run starts the paper's row at it, and without one
   // the paper's values would land in the previous paper's row.
   Tag("TI", paper.title);
@@ -94,20 +119,18 @@ void RecordBuilder::Build(Paper& paper) {
   for (const std::string& keyword : paper.keywords) TaggedValue("KW", keyword, paper, "keyword");
   TaggedValue("PB", paper.publisher, paper, "publisher");
   if (!paper.cited_by.empty()) {
-    std::string count(paper.cited_by);
-    while (count.size() > 1 && count[0] == '0') count.erase(0, 1);
+    std::string_view count(paper.cited_by);
+    while (count.size() > 1 && count[0] == '0') count.remove_prefix(1);
     if (count.size() > 5) {
-      paper.changes.push_back("citation count " + count +
+      paper.changes.push_back("citation count " + std::string(count) +
                               " is larger than the run's five-digit field holds; left out");
     } else {
-      Tag("N1", "Cited By (since 1996):" + count);
+      record_ += "N1  - Cited By (since 1996):";
+      record_ += count;
+      record_ += '\n';
     }
   }
-  if (!paper.export_date.empty()) {
-    std::string date = paper.export_date;
-    DefusePhrases(date);
-    Tag("N1", "Export Date: " + date);
-  }
+  if (!paper.export_date.empty()) Note("Export Date: ", paper.export_date);
   TaggedValue("M3", paper.document_type, paper, "document type");
   for (auto& [tag, value] : paper.other_tags) TaggedValue(tag.c_str(), value, paper, "note");
   TaggedValue("LA", paper.language, paper, "language");
@@ -116,16 +139,8 @@ void RecordBuilder::Build(Paper& paper) {
   while (!correspondence.empty() && (correspondence[0] == ';' || correspondence[0] == ' ')) {
     correspondence.remove_prefix(1);
   }
-  if (!correspondence.empty()) {
-    std::string address(correspondence);
-    DefusePhrases(address);
-    Tag("N1", "Correspondence Address: " + address);
-  }
-  if (!paper.funding.empty()) {
-    std::string funding = paper.funding;
-    DefusePhrases(funding);
-    Tag("N1", "Funding Details: " + funding);
-  }
+  if (!correspondence.empty()) Note("Correspondence Address: ", correspondence);
+  if (!paper.funding.empty()) Note("Funding Details: ", paper.funding);
   for (const std::string& note : paper.other_notes) TaggedValue("N1", note, paper, "note");
   References(paper);
   TaggedValue("UR", paper.url, paper, "URL");
@@ -135,9 +150,9 @@ void RecordBuilder::Build(Paper& paper) {
 void RecordBuilder::References(Paper& paper) {
   size_t count = paper.references.size();
   for (size_t i = 0; i < count; ++i) {
-    std::string text = paper.references[i].text;
+    std::string_view text = paper.references[i].text;
     if (i == 0) {
-      DefusePhrases(text);
+      if (DefusePhrases(text, defused_)) text = defused_;
       record_ += "N1  - References: ";
     } else {
       // The run ends the list at a line whose fifth byte is "-" (as in a tag
@@ -149,7 +164,7 @@ void RecordBuilder::References(Paper& paper) {
       int blanks = 0;
       while (fifth_is_hyphen(blanks)) ++blanks;
       if (blanks > 0) {
-        text.insert(0, blanks, ' ');
+        record_.append(static_cast<size_t>(blanks), ' ');
         paper.changes.push_back("reference " + std::to_string(i + 1) +
                                 ": a blank put in front, so that its hyphen is not read as a "
                                 "tag line");

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "convert/file_io.h"
 #include "convert/paper.h"
 
 namespace refyears::convert {
@@ -14,21 +13,10 @@ namespace refyears::convert {
 // The largest citation count the run's paper table holds (five digits).
 inline constexpr long kMaxCitedBy = 99999;
 
-// Puts the text of the paper's record into `paper.ris`. What had to be
-// changed on the way (a phrase of the run's notes defused, a count left out)
-// is added to `paper.changes`. Touches nothing but the paper, so that it can
-// run on any thread.
-void FormatRecord(Paper& paper);
-
-class RisWriter {
- public:
-  explicit RisWriter(OutputFile& out) : out_(out) {}
-
-  // Writes one record, formatted now unless FormatRecord ran before.
-  void Write(Paper& paper);
-
- private:
-  OutputFile& out_;
-};
+// Appends the text of the paper's record to `out`. What had to be changed on
+// the way (a phrase of the run's notes defused, a count left out) is added to
+// `paper.changes`. Touches nothing but the paper and `out`, so that it can run
+// on any thread.
+void AppendRecord(Paper& paper, std::string& out);
 
 }  // namespace refyears::convert

@@ -1,5 +1,7 @@
 // Scopus CSV exports: the columns are found by their header names, since they
 // vary from 21 to 54 with the era and the export options.
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -11,6 +13,7 @@
 #include "convert/input_reader.h"
 #include "convert/names.h"
 #include "convert/ordered_workers.h"
+#include "convert/prepared_paper.h"
 #include "convert/reference_layouts.h"
 #include "convert/reference_shape.h"
 #include "convert/text_util.h"
@@ -30,64 +33,139 @@ std::string RisType(std::string_view document_type) {
   return "JOUR";
 }
 
+// The columns the converter reads, found once by their header names.
+enum Column {
+  kDocumentType,
+  kTitle,
+  kSourceTitle,
+  kAbbreviatedSource,
+  kVolume,
+  kIssue,
+  kPageStart,
+  kPageEnd,
+  kYear,
+  kDoi,
+  kIssn,
+  kIsbn,
+  kAuthors,
+  kAffiliations,
+  kAbstract,
+  kAuthorKeywords,
+  kIndexKeywords,
+  kPublisher,
+  kCitedBy,
+  kLanguage,
+  kCorrespondence,
+  kFunding,
+  kLink,
+  kEid,
+  kConference,
+  kReferences,
+  kColumnCount
+};
+
+constexpr const char* kColumnNames[kColumnCount] = {
+    "Document Type",
+    "Title",
+    "Source title",
+    "Abbreviated Source Title",
+    "Volume",
+    "Issue",
+    "Page start",
+    "Page end",
+    "Year",
+    "DOI",
+    "ISSN",
+    "ISBN",
+    "Authors",
+    "Affiliations",
+    "Abstract",
+    "Author Keywords",
+    "Index Keywords",
+    "Publisher",
+    "Cited by",
+    "Language of Original Document",
+    "Correspondence Address",
+    "Funding Details",
+    "Link",
+    "EID",
+    "Conference name",
+    "References",
+};
+
+// One record of the export: its cells in the reader's shared buffer.
+struct Row {
+  const CsvRecords* records;
+  size_t record;
+  size_t size() const { return records->cells(record); }
+  std::string_view operator[](size_t i) const { return records->cell(record, i); }
+};
+
 class Columns {
  public:
   explicit Columns(const std::vector<std::string>& header) {
-    for (size_t i = 0; i < header.size(); ++i) index_.emplace(std::string(Trim(header[i])), i);
+    std::map<std::string, size_t, std::less<>> index;
+    // The first column of a name wins, as a map keeps the first one put in.
+    for (size_t i = 0; i < header.size(); ++i) index.emplace(std::string(Trim(header[i])), i);
+    for (int column = 0; column < kColumnCount; ++column) {
+      auto found = index.find(std::string_view(kColumnNames[column]));
+      at_[column] = found == index.end() ? kMissing : found->second;
+    }
   }
-  bool Has(const std::string& name) const { return index_.count(name) != 0; }
-  // The cell of `name` in `row`, one line, "" when the column is missing or
+  bool Has(Column column) const { return at_[column] != kMissing; }
+  // The cell of `column` in `row`, one line, "" when the column is missing or
   // holds R's missing-value mark.
-  std::string Get(const std::vector<std::string>& row, const std::string& name) const {
-    std::string_view cell = Raw(row, name);
+  std::string Get(const Row& row, Column column) const {
+    std::string_view cell = Raw(row, column);
     return cell == "NA" ? std::string() : OneLine(cell);
   }
-  std::string_view Raw(const std::vector<std::string>& row, const std::string& name) const {
-    auto found = index_.find(name);
-    if (found == index_.end() || found->second >= row.size()) return {};
-    return row[found->second];
+  std::string_view Raw(const Row& row, Column column) const {
+    size_t at = at_[column];
+    if (at == kMissing || at >= row.size()) return {};
+    return row[at];
   }
 
  private:
-  std::map<std::string, size_t> index_;
+  static constexpr size_t kMissing = static_cast<size_t>(-1);
+  std::array<size_t, kColumnCount> at_{};
 };
 
 std::vector<std::string> SplitList(const std::string& cell) { return SplitTrimmed(cell, "; "); }
 
-void MapRecord(const Columns& columns, const std::vector<std::string>& row, Paper& paper,
-               Layout& layout_hint, InputFigures& figures) {
-  paper.document_type = columns.Get(row, "Document Type");
+void MapRecord(const Columns& columns, const Row& row, Paper& paper, Layout& layout_hint,
+               InputFigures& figures) {
+  paper.document_type = columns.Get(row, kDocumentType);
   paper.type = RisType(paper.document_type);
-  paper.title = columns.Get(row, "Title");
-  paper.source_title = columns.Get(row, "Source title");
-  paper.abbreviated_source = columns.Get(row, "Abbreviated Source Title");
-  paper.volume = columns.Get(row, "Volume");
-  paper.issue = columns.Get(row, "Issue");
-  paper.start_page = columns.Get(row, "Page start");
-  paper.end_page = columns.Get(row, "Page end");
-  paper.year = columns.Get(row, "Year");
-  paper.doi = columns.Get(row, "DOI");
-  paper.issn = columns.Get(row, "ISSN");
-  if (paper.issn.empty()) paper.issn = columns.Get(row, "ISBN");
-  paper.authors = ScopusCsvAuthors(columns.Get(row, "Authors"));
-  paper.addresses = SplitList(columns.Get(row, "Affiliations"));
-  paper.abstract = columns.Get(row, "Abstract");
-  paper.keywords = SplitList(columns.Get(row, "Author Keywords"));
-  for (std::string& keyword : SplitList(columns.Get(row, "Index Keywords"))) {
+  paper.title = columns.Get(row, kTitle);
+  paper.source_title = columns.Get(row, kSourceTitle);
+  paper.abbreviated_source = columns.Get(row, kAbbreviatedSource);
+  paper.volume = columns.Get(row, kVolume);
+  paper.issue = columns.Get(row, kIssue);
+  paper.start_page = columns.Get(row, kPageStart);
+  paper.end_page = columns.Get(row, kPageEnd);
+  paper.year = columns.Get(row, kYear);
+  paper.doi = columns.Get(row, kDoi);
+  paper.issn = columns.Get(row, kIssn);
+  if (paper.issn.empty()) paper.issn = columns.Get(row, kIsbn);
+  paper.authors = ScopusCsvAuthors(columns.Get(row, kAuthors));
+  paper.addresses = SplitList(columns.Get(row, kAffiliations));
+  paper.abstract = columns.Get(row, kAbstract);
+  paper.keywords = SplitList(columns.Get(row, kAuthorKeywords));
+  for (std::string& keyword : SplitList(columns.Get(row, kIndexKeywords))) {
     paper.keywords.push_back(std::move(keyword));
   }
-  paper.publisher = columns.Get(row, "Publisher");
-  std::string cited = columns.Get(row, "Cited by");
+  paper.publisher = columns.Get(row, kPublisher);
+  std::string cited = columns.Get(row, kCitedBy);
   paper.cited_by = IsAllDigits(cited) ? cited : "";
-  paper.language = columns.Get(row, "Language of Original Document");
-  paper.correspondence = columns.Get(row, "Correspondence Address");
-  paper.funding = columns.Get(row, "Funding Details");
-  paper.url = columns.Get(row, "Link");
-  paper.eid = columns.Get(row, "EID");
-  std::string conference = columns.Get(row, "Conference name");
+  paper.language = columns.Get(row, kLanguage);
+  paper.correspondence = columns.Get(row, kCorrespondence);
+  paper.funding = columns.Get(row, kFunding);
+  paper.url = columns.Get(row, kLink);
+  paper.eid = columns.Get(row, kEid);
+  std::string conference = columns.Get(row, kConference);
   if (!conference.empty()) paper.other_notes.push_back("Conference name: " + conference);
 
-  std::string_view cell = Trim(columns.Raw(row, "References"));
+  std::string_view cell = Trim(columns.Raw(row, kReferences));
   if (cell == "NA") cell = {};
   paper.had_references_field = !cell.empty();
   if (!cell.empty()) {
@@ -102,54 +180,60 @@ void MapRecord(const Columns& columns, const std::vector<std::string>& row, Pape
 // A run of records shaped together on one worker thread. Each batch starts
 // without a layout hint, so that the output does not depend on the number of
 // threads.
-struct Batch {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<int> lines;
-  size_t bytes = 0;
-};
-
 struct ShapedBatch {
-  std::vector<Paper> papers;
+  std::string text;  // the records' text, one after the other
+  std::vector<PreparedPaper> papers;
   std::array<int, 5> cells_per_layout{};
 };
 
 constexpr size_t kBatchRecords = 64;
 constexpr size_t kBatchBytes = 4 << 20;
 
+// The cores this process may run on (a container or taskset may allow fewer
+// than the machine has).
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+// A worker per core, up to eight: the thread that reads and keeps the order
+// and the one that writes need little of a core, and beyond eight workers
+// they are the ones waited for.
 int WorkerThreads() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 1 : static_cast<int>(std::min(4u, cores - 1));
+  unsigned cores = UsableCores();
+  return cores < 2 ? 1 : static_cast<int>(std::min(8u, cores));
 }
 
 }  // namespace
 
-void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures,
-                   const PaperSink& prepare) {
+void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figures) {
   figures.format = Format::kScopusCsv;
   CsvReader reader(file);
-  std::vector<std::string> row;
+  std::vector<std::string> header;
   int line = 0;
-  if (!reader.Next(row, line)) {
+  if (!reader.Next(header, line)) {
     throw ConvertError(file.path() + ": the CSV header row is missing or not closed");
   }
-  Columns columns(row);
-  if (!columns.Has("Title")) {
+  Columns columns(header);
+  if (!columns.Has(kTitle)) {
     throw ConvertError(file.path() +
                        ": not a Scopus CSV export: no \"Title\" column in its header");
   }
-  size_t width = row.size();
+  size_t width = header.size();
   int threads = WorkerThreads();
-  OrderedWorkers<Batch, ShapedBatch> workers(
+  OrderedWorkers<CsvRecords, ShapedBatch> workers(
       threads, static_cast<size_t>(2 * threads),
-      [&columns, &prepare](Batch& batch) {
+      [&columns](CsvRecords& batch) {
         ShapedBatch shaped;
         InputFigures counts;
         Layout hint = Layout::kNone;
-        shaped.papers.resize(batch.rows.size());
-        for (size_t i = 0; i < batch.rows.size(); ++i) {
-          shaped.papers[i].line = batch.lines[i];
-          MapRecord(columns, batch.rows[i], shaped.papers[i], hint, counts);
-          if (prepare) prepare(shaped.papers[i]);
+        shaped.papers.resize(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i) {
+          Paper paper;
+          paper.line = batch.line(i);
+          MapRecord(columns, Row{&batch, i}, paper, hint, counts);
+          Prepare(paper, shaped.text, shaped.papers[i]);
         }
         shaped.cells_per_layout = counts.cells_per_layout;
         return shaped;
@@ -158,30 +242,37 @@ void ReadScopusCsv(InputFile& file, const PaperSink& sink, InputFigures& figures
         for (size_t i = 0; i < shaped.cells_per_layout.size(); ++i) {
           figures.cells_per_layout[i] += shaped.cells_per_layout[i];
         }
-        for (Paper& paper : shaped.papers) {
+        std::string_view text = shaped.text;
+        for (PreparedPaper& paper : shaped.papers) {
           ++figures.records;
-          sink(paper);
+          sink(paper, text.substr(paper.text_begin, paper.text_end - paper.text_begin));
         }
       });
-  Batch batch;
-  while (reader.Next(row, line)) {
-    if (row.size() == 1 && Trim(row[0]).empty()) continue;  // an empty line
-    if (row.size() + 1 < width / 2) {
-      figures.skipped.push_back({line, "a record of " + std::to_string(row.size()) +
-                                           " cells where the header has " + std::to_string(width) +
-                                           "; record skipped"});
+  CsvRecords batch;
+  while (reader.NextInto(batch)) {
+    size_t last = batch.size() - 1;
+    size_t cells = batch.cells(last);
+    if (cells == 1 && Trim(batch.cell(last, 0)).empty()) {  // an empty line
+      batch.DropLast();
       continue;
     }
-    for (const std::string& cell : row) batch.bytes += cell.size();
-    batch.rows.push_back(std::move(row));
-    batch.lines.push_back(line);
-    row.clear();
-    if (batch.rows.size() >= kBatchRecords || batch.bytes >= kBatchBytes) {
+    if (cells + 1 < width / 2) {
+      figures.skipped.push_back({batch.line(last), "a record of " + std::to_string(cells) +
+                                                       " cells where the header has " +
+                                                       std::to_string(width) + "; record skipped"});
+      batch.DropLast();
+      continue;
+    }
+    if (batch.size() >= kBatchRecords || batch.bytes() >= kBatchBytes) {
+      size_t bytes = batch.bytes();
       workers.Push(std::move(batch));
-      batch = Batch();
+      // Room for a batch like this one, so that it grows without copies.
+      batch = CsvRecords();
+      batch.Reserve(std::min(bytes + bytes / 4, kBatchBytes), (width + 1) * kBatchRecords,
+                    kBatchRecords);
     }
   }
-  if (!batch.rows.empty()) workers.Push(std::move(batch));
+  if (!batch.empty()) workers.Push(std::move(batch));
   workers.Finish();
   if (reader.ended_in_open_quote()) {
     figures.skipped.push_back({reader.malformed_line(),

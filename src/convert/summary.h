@@ -13,7 +13,7 @@ struct InputTotals {
   long duplicate_references = 0;  // the references of the dropped duplicates
   long references = 0;
   long without_year = 0;
-  int records_with_references = 0;
+  int records_with_references = 0;  // records read with a reference list, duplicates included
 };
 
 // "FILE: Scopus CSV, layout b: 88 records read, 1 duplicates dropped (with 40

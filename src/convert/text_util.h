@@ -8,7 +8,16 @@
 
 namespace refyears::convert {
 
-std::string_view Trim(std::string_view text);  // ASCII blanks, tabs, CR, LF
+// ASCII blanks, tabs, CR, LF off both ends. Inline, since the reference
+// splitters call it for every piece.
+inline std::string_view Trim(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t begin = 0;
+  while (begin < text.size() && space(text[begin])) ++begin;
+  size_t end = text.size();
+  while (end > begin && space(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
 
@@ -22,9 +31,9 @@ std::vector<std::string_view> SplitViews(std::string_view text, std::string_view
 // a value never starts a new line of the output.
 std::string OneLine(std::string_view text);
 
-bool IsAsciiUpper(char c);
-bool IsAsciiLower(char c);
-bool IsAsciiDigit(char c);
+inline bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+inline bool IsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAllDigits(std::string_view text);
 
 // Lower-cases ASCII letters and keeps only letters and digits (bytes >= 0x80

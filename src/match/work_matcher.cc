@@ -1,40 +1,215 @@
-// A first grouping: folded-text equality only (ASCII case, blanks and
-// punctuation). The variant rules come in with the reference parser.
+// Matching one cited year: each text is parsed once into the keys of the
+// rules; each rule then groups the texts by its key in a hash map and joins
+// each text to the first text of its key (or, where a refusal stood in the
+// way, to the first one it may join). The work is linear in the number of
+// texts; the order of the texts alone decides which of two refused joins is
+// made, so the same texts in the same order give the same works.
+//
+// Order of the joins: the user's joins, equal folded texts, equal DOIs, equal
+// surname + year + volume + first page, equal surname + year + first title
+// words. The user's "apart" pairs are in force from the start and refuse every
+// join, the user's joins included; volume and page refuse every rule's join but
+// the user's and the folded text's (equal folded texts are one text).
 #include "match/work_matcher.h"
 
-#include <cctype>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+
+#include "match/fold.h"
+#include "match/reference_parser.h"
+#include "match/work_joiner.h"
 
 namespace refyears::match {
+namespace {
 
-void Decisions::Join(std::string a, std::string b) { joins_.emplace_back(std::move(a), std::move(b)); }
-void Decisions::KeepApart(std::string a, std::string b) {
-  aparts_.emplace_back(std::move(a), std::move(b));
-}
+constexpr char kSeparator = '\x1f';
+constexpr std::size_t kMinTitleWords = 2;
 
-bool LoadDecisions(const std::string& path, Decisions*, std::string* error) {
-  *error = path + ": user decisions are not read yet";
-  return false;
-}
-
-std::string FoldText(std::string_view text) {
-  std::string folded;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c >= 0x80) folded.push_back(static_cast<char>(std::tolower(c)));
+std::string_view TrimTrailing(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+    s.remove_suffix(1);
   }
-  return folded;
+  return s;
 }
+
+// Texts of one key that stand in groups kept apart from each other: a later
+// text of the key tries them in order.
+struct Candidates {
+  static constexpr std::size_t kMax = 4;
+  std::array<std::uint32_t, kMax> text;
+  std::size_t count = 0;
+};
+
+// Joins the texts that share a key (empty keys take no part) under `rule`.
+// The keys are found through an open-addressing table of group numbers: one
+// allocation per rule and year, none per text.
+void JoinByKey(const std::vector<std::string_view>& keys, const char* rule, bool check_parts,
+               WorkJoiner* joiner) {
+  constexpr std::uint32_t kEmpty = UINT32_MAX;
+  std::size_t capacity = 16;
+  while (capacity < 2 * keys.size()) capacity <<= 1;
+  std::vector<std::uint32_t> slots(capacity, kEmpty);
+  std::vector<Candidates> groups;
+  const std::hash<std::string_view> hash;
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].empty()) continue;
+    std::size_t slot = hash(keys[i]) & (capacity - 1);
+    while (slots[slot] != kEmpty && keys[groups[slots[slot]].text[0]] != keys[i]) {
+      slot = (slot + 1) & (capacity - 1);
+    }
+    if (slots[slot] == kEmpty) {
+      slots[slot] = static_cast<std::uint32_t>(groups.size());
+      groups.push_back({{i}, 1});
+      continue;
+    }
+    Candidates& c = groups[slots[slot]];
+    bool joined = false;
+    for (std::size_t k = 0; k < c.count && !joined; ++k) {
+      joined = joiner->Join(c.text[k], i, rule, check_parts);
+    }
+    if (!joined && c.count < Candidates::kMax) c.text[c.count++] = i;
+  }
+}
+
+// One key per text, kept end to end in one buffer: a year costs a few
+// allocations per rule, not one per text.
+class KeyColumn {
+ public:
+  explicit KeyColumn(std::size_t n = 0) : spans_(n, {0, 0}) {}
+  std::string& Open(std::size_t i) {  // the buffer to append text i's key to
+    current_ = i;
+    start_ = bytes_.size();
+    return bytes_;
+  }
+  void Close() {
+    spans_[current_] = {static_cast<std::uint32_t>(start_),
+                        static_cast<std::uint32_t>(bytes_.size() - start_)};
+  }
+  std::vector<std::string_view> Views() const {
+    std::vector<std::string_view> views;
+    views.reserve(spans_.size());
+    for (auto [at, size] : spans_) views.emplace_back(bytes_.data() + at, size);
+    return views;
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans_;
+  std::size_t current_ = 0, start_ = 0;
+};
+
+// The parts of each text the variant rules compare.
+struct VariantKeys {
+  KeyColumn doi, volume_page, title;
+  std::vector<std::int32_t> volume, page;  // interned, WorkJoiner::kNone when absent
+};
+
+std::int32_t Intern(const std::string& value, std::unordered_map<std::string, std::int32_t>* ids) {
+  if (value.empty()) return WorkJoiner::kNone;
+  return ids->try_emplace(value, static_cast<std::int32_t>(ids->size())).first->second;
+}
+
+VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
+  const std::size_t n = texts.size();
+  VariantKeys keys{KeyColumn(n), KeyColumn(n), KeyColumn(n), std::vector<std::int32_t>(n),
+                   std::vector<std::int32_t>(n)};
+  std::unordered_map<std::string, std::int32_t> volumes, pages;
+  thread_local ParsedReference p;
+  char year[16];
+  for (std::size_t i = 0; i < n; ++i) {
+    ParseReferenceInto(texts[i].text, &p);
+    if (!p.doi.empty()) {
+      keys.doi.Open(i) += p.doi;
+      keys.doi.Close();
+    }
+    keys.volume[i] = Intern(p.volume, &volumes);
+    keys.page[i] = Intern(p.first_page, &pages);
+    // Without a named author and a year, author, volume and page say too little.
+    if (p.anonymous || p.surname.empty() || p.year == 0) continue;
+    const int year_size =
+        std::snprintf(year, sizeof year, "%c%d%c", kSeparator, p.year, kSeparator);
+    if (!p.volume.empty() && !p.first_page.empty()) {
+      std::string& key = keys.volume_page.Open(i);
+      key.append(p.surname).append(year, year_size).append(p.volume);
+      key.append(1, kSeparator).append(p.first_page);
+      keys.volume_page.Close();
+    }
+    if (p.title_words.size() >= kMinTitleWords) {
+      std::string& key = keys.title.Open(i);
+      key.append(p.surname).append(year, year_size);
+      for (const std::string& w : p.title_words) key.append(w).append(1, ' ');
+      keys.title.Close();
+    }
+  }
+  return keys;
+}
+
+// The user's decisions, by the indexes of the texts they name.
+void ApplyDecisions(const std::vector<ReferenceText>& texts, const Decisions& decisions,
+                    WorkJoiner* joiner) {
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> named;
+  for (const auto* list : {&decisions.aparts(), &decisions.joins()}) {
+    for (const auto& [a, b] : *list) {
+      named.try_emplace(TrimTrailing(a));
+      named.try_emplace(TrimTrailing(b));
+    }
+  }
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    auto it = named.find(TrimTrailing(texts[i].text));
+    if (it != named.end()) it->second.push_back(i);
+  }
+  auto each_pair = [&](const std::string& a, const std::string& b, auto&& act) {
+    for (std::uint32_t x : named[TrimTrailing(a)]) {
+      for (std::uint32_t y : named[TrimTrailing(b)]) act(x, y);
+    }
+  };
+  for (const auto& [a, b] : decisions.aparts()) {
+    each_pair(a, b, [&](std::uint32_t x, std::uint32_t y) { joiner->KeepApart(x, y); });
+  }
+  for (const auto& [a, b] : decisions.joins()) {
+    each_pair(a, b, [&](std::uint32_t x, std::uint32_t y) { joiner->Join(x, y, "user", false); });
+  }
+}
+
+}  // namespace
 
 std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode mode,
-                                  const Decisions&) {
-  std::vector<Membership> result(texts.size());
-  std::unordered_map<std::string, std::size_t> works;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string key = mode == Mode::kNone ? texts[i].text : FoldText(texts[i].text);
-    auto [it, added] = works.emplace(std::move(key), works.size());
-    result[i] = {it->second, added ? "exact" : "text"};
+                                  const Decisions& decisions) {
+  const std::size_t n = texts.size();
+  VariantKeys keys;
+  if (mode == Mode::kVariants) {
+    keys = KeysOf(texts);
+  } else {
+    keys.volume.assign(n, WorkJoiner::kNone);
+    keys.page.assign(n, WorkJoiner::kNone);
   }
-  return result;
+  WorkJoiner joiner(std::move(keys.volume), std::move(keys.page));
+  if (!decisions.empty()) ApplyDecisions(texts, decisions, &joiner);
+
+  KeyColumn folded(mode == Mode::kNone ? 0 : n);
+  std::vector<std::string_view> text_keys;
+  if (mode == Mode::kNone) {
+    text_keys.reserve(n);
+    for (const ReferenceText& t : texts) text_keys.emplace_back(t.text);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      AppendFolded(texts[i].text, &folded.Open(i));
+      folded.Close();
+    }
+    text_keys = folded.Views();
+  }
+  JoinByKey(text_keys, "text", false, &joiner);
+  if (mode == Mode::kVariants) {
+    JoinByKey(keys.doi.Views(), "doi", true, &joiner);
+    JoinByKey(keys.volume_page.Views(), "volume-page", true, &joiner);
+    JoinByKey(keys.title.Views(), "title", true, &joiner);
+  }
+  return joiner.Memberships();
 }
 
 }  // namespace refyears::match

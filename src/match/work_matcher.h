@@ -22,17 +22,21 @@ enum class Mode {
 };
 
 struct ReferenceText {
-  std::string text;   // as stored in cr, trailing blanks trimmed
+  std::string text;       // as stored in cr, trailing blanks trimmed
   std::uint64_t ncr = 0;  // cr rows carrying this text
 };
 
 struct Membership {
-  std::size_t work = 0;   // 0 .. works-1 within the year, numbered by each work's first text
-  std::string rule;       // "exact" for the first text of its work, else the rule that joined it
+  std::size_t work = 0;  // 0 .. works-1 within the year, numbered by each work's first text
+  std::string rule;      // "exact" for the first text of its work, else the rule that joined it
 };
 
 // Pairs of texts the user decided on: joined as one work, or kept apart.
-// Applied on top of the rules.
+// Applied on top of the rules, in every mode: a join joins even where a rule
+// refuses; an apart keeps the two texts in different works against every rule
+// and every chain of joins, and wins over a join of the same pair. Texts are
+// compared as given, trailing blanks, tabs and CRs aside; a pair naming a text
+// that is not among the year's texts does nothing.
 class Decisions {
  public:
   void Join(std::string a, std::string b);
@@ -47,8 +51,8 @@ class Decisions {
 };
 
 // Reads a file of user decisions (one pair of texts a line, to be joined or
-// kept apart). False with a message naming the file, the line and the cause
-// when it cannot be read or a line is malformed.
+// kept apart; the CSV format is described in decisions.cc). False with a message naming the file,
+// the line and the cause when it cannot be read or a line is malformed.
 bool LoadDecisions(const std::string& path, Decisions* decisions, std::string* error);
 
 // The text folded for the exact rule: case, blanks, punctuation and

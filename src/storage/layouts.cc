@@ -14,13 +14,11 @@ const Layout& DataLayout() {
 
 const Layout& TiLayout() {
   static const Layout layout = {
-      {"nr", 'c', 9, 0},       {"type", 'c', 6, 0},     {"ti", 'c', 254, 0},
-      {"jf", 'c', 254, 0},     {"ja", 'c', 80, 0},      {"vol", 'c', 6, 0},
-      {"is", 'c', 6, 0},       {"bp", 'c', 6, 0},       {"ep", 'c', 6, 0},
-      {"py", 'c', 7, 0},       {"sn", 'c', 25, 0},      {"abs", 'm', 0, 0},
-      {"tc", 'n', 5, 0},       {"exp", 'c', 25, 0},     {"doi", 'c', 50, 0},
-      {"la", 'c', 20, 0},      {"funding", 'c', 100, 0}, {"url", 'c', 120, 0},
-      {"corradr", 'c', 120, 0},
+      {"nr", 'c', 9, 0},        {"type", 'c', 6, 0},  {"ti", 'c', 254, 0},      {"jf", 'c', 254, 0},
+      {"ja", 'c', 80, 0},       {"vol", 'c', 6, 0},   {"is", 'c', 6, 0},        {"bp", 'c', 6, 0},
+      {"ep", 'c', 6, 0},        {"py", 'c', 7, 0},    {"sn", 'c', 25, 0},       {"abs", 'm', 0, 0},
+      {"tc", 'n', 5, 0},        {"exp", 'c', 25, 0},  {"doi", 'c', 50, 0},      {"la", 'c', 20, 0},
+      {"funding", 'c', 100, 0}, {"url", 'c', 120, 0}, {"corradr", 'c', 120, 0},
   };
   return layout;
 }
@@ -33,9 +31,8 @@ const Layout& AuLayout() {
 
 const Layout& CsLayout() {
   static const Layout layout = {
-      {"nr", 'c', 9, 0},       {"cs", 'c', 250, 0},    {"dept", 'c', 90, 0},
-      {"univ", 'c', 90, 0},    {"country", 'c', 60, 0}, {"city", 'c', 60, 0},
-      {"street", 'c', 90, 0},
+      {"nr", 'c', 9, 0},       {"cs", 'c', 250, 0},  {"dept", 'c', 90, 0},   {"univ", 'c', 90, 0},
+      {"country", 'c', 60, 0}, {"city", 'c', 60, 0}, {"street", 'c', 90, 0},
   };
   return layout;
 }
@@ -63,8 +60,8 @@ const Layout& MedianExtra() {
 
 const std::vector<ImportTable>& ImportResultTables() {
   static const std::vector<ImportTable> tables = {
-      {"ti", TiLayout(), area::kPapers},    {"au", AuLayout(), area::kAuthors},
-      {"cs", CsLayout(), area::kAddresses}, {"kw", KwLayout(), area::kKeywords},
+      {"ti", TiLayout(), area::kPapers},     {"au", AuLayout(), area::kAuthors},
+      {"cs", CsLayout(), area::kAddresses},  {"kw", KwLayout(), area::kKeywords},
       {"cr", CrLayout(), area::kReferences},
   };
   return tables;

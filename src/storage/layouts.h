@@ -21,14 +21,14 @@ struct FieldSpec {
 
 using Layout = std::vector<FieldSpec>;
 
-const Layout& DataLayout();    // data:   pointer, field
-const Layout& TiLayout();      // ti:     the paper table, with the memo field abs
-const Layout& AuLayout();      // au
-const Layout& CsLayout();      // cs
-const Layout& KwLayout();      // kw
-const Layout& CrLayout();      // cr
-const Layout& Rpys2Layout();   // rpys2 (and rpys): rpy, rpys
-const Layout& MedianExtra();   // the two rows added for median: median, quantile
+const Layout& DataLayout();   // data:   pointer, field
+const Layout& TiLayout();     // ti:     the paper table, with the memo field abs
+const Layout& AuLayout();     // au
+const Layout& CsLayout();     // cs
+const Layout& KwLayout();     // kw
+const Layout& CrLayout();     // cr
+const Layout& Rpys2Layout();  // rpys2 (and rpys): rpy, rpys
+const Layout& MedianExtra();  // the two rows added for median: median, quantile
 
 // The work areas by the table each stage keeps in them.
 namespace area {

@@ -48,9 +48,9 @@ class MemoFile {
   std::unique_ptr<LockedFile> file_;
   uint32_t next_free_ = 1;
   bool changed_ = false;
-  std::string pending_;         // bytes not yet written, starting at pending_offset_
+  std::string pending_;  // bytes not yet written, starting at pending_offset_
   uint64_t pending_offset_ = 0;
-  std::string cache_;           // bytes read ahead, starting at cache_offset_
+  std::string cache_;  // bytes read ahead, starting at cache_offset_
   uint64_t cache_offset_ = 0;
 };
 

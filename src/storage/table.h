@@ -34,7 +34,7 @@ enum class FieldType : char { kCharacter = 'C', kNumeric = 'N', kMemo = 'M' };
 struct FieldDef {
   std::string name;  // upper case, at most 10 characters
   FieldType type = FieldType::kCharacter;
-  int width = 0;     // a character field may be up to 65535 wide
+  int width = 0;  // a character field may be up to 65535 wide
   int decimals = 0;
 };
 
@@ -69,7 +69,7 @@ class Table {
   void Skip(int64_t n);
 
   // Rows.
-  void Append();  // a blank row, now current
+  void Append();                             // a blank row, now current
   void AppendRecord(std::string_view data);  // a row whose fields are `data`, cut or padded
   void Delete();
   bool Deleted() const;
@@ -99,17 +99,17 @@ class Table {
   Table() = default;
   static std::unique_ptr<Table> Make(const std::string& path, std::vector<FieldDef> fields,
                                      std::unique_ptr<LockedFile> file);
-  void Layout();                     // offsets and record length from the fields
+  void Layout();                           // offsets and record length from the fields
   void AppendWith(std::string_view data);  // a row whose fields are `data`, cut or padded
-  char* Row(uint32_t recno) const;   // the record's bytes, loading its window
-  const char* CurrentRow() const;    // the current record, or blanks at the end
-  char* WritableRow();               // the current record for writing; nullptr at the end
-  void Flush() const;                // writes back the changed records of the window
-  void AllocateWindow() const;       // the window's memory, on its first use
-  void LeaveRow();                   // enters a row appended under the index
+  char* Row(uint32_t recno) const;         // the record's bytes, loading its window
+  const char* CurrentRow() const;          // the current record, or blanks at the end
+  char* WritableRow();                     // the current record for writing; nullptr at the end
+  void Flush() const;                      // writes back the changed records of the window
+  void AllocateWindow() const;             // the window's memory, on its first use
+  void LeaveRow();                         // enters a row appended under the index
   std::string KeyOf(uint32_t recno);
   void WriteHeader();
-  void WriteEnd();                   // header, 0x1A after the last record, file cut there
+  void WriteEnd();  // header, 0x1A after the last record, file cut there
   void BuildIndex(const std::string& index_path);
 
   std::string path_;
@@ -137,7 +137,7 @@ class Table {
   mutable uint32_t window_first_ = 1;  // record number of the window's first record
   mutable uint32_t window_count_ = 0;  // records held
   uint32_t window_capacity_ = 1;
-  mutable uint32_t dirty_first_ = 0;   // changed records, as window positions [first, last)
+  mutable uint32_t dirty_first_ = 0;  // changed records, as window positions [first, last)
   mutable uint32_t dirty_last_ = 0;
 };
 

@@ -128,6 +128,14 @@ TEST(CommandLine, SummaryLinesAndTheWarningForAnExportWithoutReferences) {
       << run.err;
   EXPECT_NE(run.err.find("total of 2 inputs: 2 records read"), std::string::npos) << run.err;
 
+  // An input whose papers all came in an earlier input still has references.
+  ProcessResult twice = RunConvert(dir.path(), {"--force", "good.csv", "good.csv"});
+  ASSERT_EQ(twice.exit_code, 0) << twice.err;
+  EXPECT_NE(twice.err.find("1 duplicates dropped (with 1 references), 0 references written"),
+            std::string::npos)
+      << twice.err;
+  EXPECT_EQ(twice.err.find("carries no cited references"), std::string::npos) << twice.err;
+
   WriteFile(dir.File("header-only.csv"), kHeader);
   ProcessResult empty = RunConvert(dir.path(), {"--force", "header-only.csv"});
   EXPECT_EQ(empty.exit_code, 0) << empty.err;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,34 @@ TEST(CsvReader, CellsAcrossManyBlocks) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].fields[1], big);
   EXPECT_EQ(records[1], (Record{2, {"qqqqqqqqqq"}}));
+}
+
+// A CR LF inside a quoted cell is one line break, also where the reader's
+// 1 MiB block ends between its CR and its LF.
+TEST(CsvReader, LineBreaksInQuotedCellsAtTheEdgeOfABlock) {
+  constexpr size_t kBlock = 1 << 20;
+  struct {
+    const char* name;
+    size_t cr_at;  // offset of the CR in the file
+    const char* end;
+  } cases[] = {
+      {"CR LF split by the block edge", kBlock - 1, "\r\n"},
+      {"CR LF inside a block", kBlock - 2, "\r\n"},
+      {"CR alone at the block edge", kBlock - 1, "\r"},
+      {"CR alone before a quote at the block edge", kBlock - 1, "\r\"\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cell(c.cr_at - 1, 'x');  // after the opening quote
+    std::string bytes = "\"" + cell + c.end + "y\"\nnext\n";
+    int breaks = 0;
+    for (size_t i = 0; i < std::strlen(c.end); ++i) {
+      breaks += c.end[i] == '\n' || (c.end[i] == '\r' && c.end[i + 1] != '\n');
+    }
+    std::vector<Record> records = ReadAll(bytes);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], (Record{1 + breaks + 1, {"next"}}));
+  }
 }
 
 }  // namespace

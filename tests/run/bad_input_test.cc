@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,12 +41,33 @@ std::string RandomBytes(size_t n, uint32_t seed) {
 // Tag lines, reference lines, phrases and control bytes in random order, with
 // random bytes in between: the shapes the parser reacts to, broken everywhere.
 std::string TagSoup(size_t pieces, uint32_t seed) {
-  static const std::string_view kPieces[] = {
-      "TY  - JOUR\n", "TI  - A title\n", "AU  - Kiss, A.\n", "AD  - Dept, Univ, City, Land\n",
-      "KW  - word\n", "AB  - An abstract.\n", "PY  - 2001///\n", "N1  - References: ",
-      "Smith, J., (1998) T; \n", "(0000) x (1999)\n", "Cited By (since 1996):99999\n",
-      "Export Date:", "Correspondence Address:", "|||", "\r", "\n", "\r\n", "\x1A", "\xFF",
-      "\xFE", "\xEF\xBB\xBF", {"\0", 1}, "ER  - \n", "(", ")", "-", "  "};
+  static const std::string_view kPieces[] = {"TY  - JOUR\n",
+                                             "TI  - A title\n",
+                                             "AU  - Kiss, A.\n",
+                                             "AD  - Dept, Univ, City, Land\n",
+                                             "KW  - word\n",
+                                             "AB  - An abstract.\n",
+                                             "PY  - 2001///\n",
+                                             "N1  - References: ",
+                                             "Smith, J., (1998) T; \n",
+                                             "(0000) x (1999)\n",
+                                             "Cited By (since 1996):99999\n",
+                                             "Export Date:",
+                                             "Correspondence Address:",
+                                             "|||",
+                                             "\r",
+                                             "\n",
+                                             "\r\n",
+                                             "\x1A",
+                                             "\xFF",
+                                             "\xFE",
+                                             "\xEF\xBB\xBF",
+                                             {"\0", 1},
+                                             "ER  - \n",
+                                             "(",
+                                             ")",
+                                             "-",
+                                             "  "};
   std::mt19937 random(seed);
   std::string bytes;
   for (size_t i = 0; i < pieces; ++i) {
@@ -118,11 +139,15 @@ const BadExport kBadExports[] = {
     {"OnlyLineEnds", [] { return Repeat("\n\r\n\r\n\n\r", 4000); }},
     {"OnlyEndOfFileMarks", [] { return std::string(5000, '\x1A'); }},
     {"OnlyByteOrderMarks", [] { return Repeat("\xFF\xFE\xEF\xBB\xBF", 3000); }},
-    {"TagsWithoutValues", [] { return Repeat("TY  - \nTI  - \nAU  - \nAD  - \nN1  - References:\n", 2000); }},
+    {"TagsWithoutValues",
+     [] { return Repeat("TY  - \nTI  - \nAU  - \nAD  - \nN1  - References:\n", 2000); }},
     // A reference list running to the end of the export, with years that
     // reach both ends of the year range and a start year of 0.
     {"YearsFromZeroToTheLast",
-     [] { return std::string("TY  - JOUR\nTI  - x\nN1  - References: A, (1) x\nB, (9999) y\nC, (-5) z"); }},
+     [] {
+       return std::string(
+           "TY  - JOUR\nTI  - x\nN1  - References: A, (1) x\nB, (9999) y\nC, (-5) z");
+     }},
 };
 
 void PrintTo(const BadExport& e, std::ostream* os) { *os << e.name; }
@@ -221,14 +246,13 @@ TEST_P(FuzzCase, EndsWithExitCodeZeroAndSoundTables) {
   testing::ExpectReadersAgree(dir.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzCase, ::testing::ValuesIn(FuzzCases()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzCase, ::testing::ValuesIn(FuzzCases()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzCase);
 
 // ---------------------------------------------------------------------------
@@ -270,16 +294,42 @@ struct FullDisk {
 };
 
 const FullDisk kFullDisks[] = {
-    {"CleanedExport", Sample, "", 4096, "scopus.txt", "Error BASE/2016  Write error: scopus.txt", {}},
-    {"StagingTable", Sample, "", 20000, "data.dbf", "Error DBFNTX/1011  Write error: data.dbf",
+    {"CleanedExport",
+     Sample,
+     "",
+     4096,
+     "scopus.txt",
+     "Error BASE/2016  Write error: scopus.txt",
+     {}},
+    {"StagingTable",
+     Sample,
+     "",
+     20000,
+     "data.dbf",
+     "Error DBFNTX/1011  Write error: data.dbf",
      {"scopus.txt", "temp.dbf"}},
-    {"MemoFile", LongAbstracts, "", 2'030'000, "ti.dbt", "Error DBFNTX/1011  Write error: ti.dbt",
+    {"MemoFile",
+     LongAbstracts,
+     "",
+     2'030'000,
+     "ti.dbt",
+     "Error DBFNTX/1011  Write error: ti.dbt",
      {"scopus.txt", "data.dbf", "ti.dbf"}},
-    {"YearIndex", WidestYears, "", 155'000, "rpy2.ntx", "Error DBFNTX/1011  Write error: rpy2.ntx",
+    {"YearIndex",
+     WidestYears,
+     "",
+     155'000,
+     "rpy2.ntx",
+     "Error DBFNTX/1011  Write error: rpy2.ntx",
      {"data.dbf", "cr.dbf", "rpy.ntx", "rpys2.dbf"}},
     // The last year 9999 keeps all 10,000 years in median.
-    {"ResultTable", WidestYears, "\r9999", 200'000, "median.dbf",
-     "Error DBFNTX/1011  Write error: median.dbf", {"rpys2.dbf", "rpy2.ntx", "rpys.dbf"}},
+    {"ResultTable",
+     WidestYears,
+     "\r9999",
+     200'000,
+     "median.dbf",
+     "Error DBFNTX/1011  Write error: median.dbf",
+     {"rpys2.dbf", "rpy2.ntx", "rpys.dbf"}},
 };
 
 void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.file; }

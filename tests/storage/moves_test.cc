@@ -64,9 +64,12 @@ TEST_F(MovesTest, SkipsStopAtBothEnds) {
     int64_t skip;
     int64_t recno;  // 4: the end
   } cases[] = {
-      {"forward from the last row", 3, 1, 4}, {"back from the end", 0, -1, 3},
-      {"back before the first", 1, -1, 1},    {"far forward", 1, 10, 4},
-      {"far back", 3, -10, 1},                {"forward from the end", 0, 1, 4},
+      {"forward from the last row", 3, 1, 4},
+      {"back from the end", 0, -1, 3},
+      {"back before the first", 1, -1, 1},
+      {"far forward", 1, 10, 4},
+      {"far back", 3, -10, 1},
+      {"forward from the end", 0, 1, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

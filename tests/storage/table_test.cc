@@ -220,8 +220,8 @@ TEST_F(TableTest, PackRemovesMarkedRowsAndRenumbers) {
     DBAPPEND();
     FieldPut("rpy", Number(year));
   }
-  DBEVAL([] { DBDELETE(); }, [] { return FieldNumber("rpy") == Number(2) ||
-                                         FieldNumber("rpy") == Number(4); });
+  DBEVAL([] { DBDELETE(); },
+         [] { return FieldNumber("rpy") == Number(2) || FieldNumber("rpy") == Number(4); });
   DBGOTO(2);
   EXPECT_TRUE(CurrentTable()->Deleted());
   DBPACK();
@@ -266,8 +266,8 @@ TEST_F(TableTest, ManyRowsSurviveWindowMovesBothWays) {
   DBEVAL([&] {
     ++seen;
     const int64_t recno = RECNO();
-    ASSERT_EQ(FieldText("nr"), "n" + std::to_string(recno) +
-                                   std::string(8 - std::to_string(recno).size(), ' '));
+    ASSERT_EQ(FieldText("nr"),
+              "n" + std::to_string(recno) + std::string(8 - std::to_string(recno).size(), ' '));
     ASSERT_EQ(FieldNumber("rpy"), Number(recno % 9000));
     const bool rewritten = (rows - recno) % 3001 == 0;
     ASSERT_EQ(FieldText("crnr"), rewritten ? "x   " : "    ");
@@ -321,8 +321,8 @@ TEST_F(TableTest, AnOperationOnAnEmptyAreaEndsTheRunWithQuit) {
 
 TEST_F(TableTest, RetryRepeatsTheCreation) {
   testing::WriteFile("data.dbf", "old");
-  auto holder = std::make_unique<testing::LockHolder>("data.dbf",
-                                                      testing::LockHolder::Kind::kFlock);
+  auto holder =
+      std::make_unique<testing::LockHolder>("data.dbf", testing::LockHolder::Kind::kFlock);
   ASSERT_TRUE(holder->held());
   int asked = 0;
   ErrorHandler previous = SetErrorHandler([&](const Error&) {

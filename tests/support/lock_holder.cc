@@ -15,8 +15,8 @@ LockHolder::LockHolder(const std::string& file, Kind kind, int seconds)
                 std::to_string(seconds) + ")\"";
   // Held: another flock attempt fails, or the Python holder has said so. At
   // most ten seconds, for a busy machine.
-  const std::string is_held = kind == Kind::kFlock ? "! flock -n " + file + " true"
-                                                   : "grep -q held " + out;
+  const std::string is_held =
+      kind == Kind::kFlock ? "! flock -n " + file + " true" : "grep -q held " + out;
   const std::string command = "setsid " + hold + " </dev/null >" + out + " 2>&1 & echo $! > " +
                               pid_file_ + "; i=0; until " + is_held +
                               "; do i=$((i+1)); [ $i -gt 200 ] && exit 1; sleep 0.05; done";

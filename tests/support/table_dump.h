@@ -30,8 +30,8 @@ struct TableDump {
   std::vector<std::string> field_names;  // upper case, as stored
   std::vector<char> field_types;         // 'C', 'N', 'M'
   std::vector<int> field_decimals;
-  std::vector<std::string> lines;        // one per row, without line end
-  uint32_t deleted = 0;                  // rows marked for deletion
+  std::vector<std::string> lines;  // one per row, without line end
+  uint32_t deleted = 0;            // rows marked for deletion
 };
 
 // Opens `path` with Table::Open and dumps every row. Throws std::runtime_error

@@ -1,0 +1,41 @@
+// Splits one cited-reference text into the parts the matcher compares.
+//
+// Shapes read (all as stored in cr):
+//   Scopus, with a title:  Greaves, S., Kanai, Y., Shingled recording (2010) IEEE Trans. Magn.,
+//                          46 (6), pp. 1460-1463. , DOI 10.1109/x;
+//   Scopus, no title:      Kang, W., Huang, Y., (2016) Proc. IEEE, 104, pp. 2040-2061
+//   no author:             (2009) Angew. Chem., 121, pp. 10093-10097
+//   Web of Science:        Marx W, 2014, J ASSOC INF SCI TEC, V65, P751, DOI 10.1002/asi.23089
+//                          (also with the year in parentheses: Marx W, (2014) J ASSOC ...)
+// Every part is folded (see fold.h); a part the text does not show stays empty.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace refyears::match {
+
+struct ParsedReference {
+  std::string surname;     // first author's surname, or a corporate author's whole name
+  std::string initials;    // first author's initials or given names; empty for corporate authors
+  bool anonymous = false;  // no author, or "Anonymous", "Anon", "[Anonymous]"
+  bool corporate = false;  // an author without initials: an organisation or a bare name
+  int year = 0;            // 0 when the text shows no year
+  std::vector<std::string> title_words;  // the first four significant words of the title
+  std::string source;
+  std::string volume;
+  std::string first_page;
+  std::string doi;  // "10.<registrant>/<suffix>", ASCII lower case
+};
+
+ParsedReference ParseReference(std::string_view text);
+// The same into `*reference`, whose buffers are reused: no allocation per
+// text once they have grown.
+void ParseReferenceInto(std::string_view text, ParsedReference* reference);
+
+// The DOI in `text`, lower case, or "" when there is none or when it runs to
+// the end of a text long enough to have been cut (so may be incomplete).
+std::string FindDoi(std::string_view text);
+
+}  // namespace refyears::match

@@ -1,0 +1,149 @@
+#include "match/work_joiner.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace refyears::match {
+std::vector<std::int32_t> PartValues::Set(std::uint32_t root) const {
+  if (value_[root] == kSeveral) return several_.at(root);
+  if (value_[root] == kNone) return {};
+  return {value_[root]};
+}
+
+bool PartValues::Conflict(std::uint32_t ra, std::uint32_t rb) const {
+  std::int32_t a = value_[ra], b = value_[rb];
+  if (a == kNone || b == kNone) return false;
+  if (a != kSeveral && b != kSeveral) return a != b;
+  std::vector<std::int32_t> x = Set(ra), y = Set(rb);
+  auto i = x.begin(), j = y.begin();
+  while (i != x.end() && j != y.end()) {
+    if (*i == *j) return false;
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return true;
+}
+
+void PartValues::Merge(std::uint32_t into, std::uint32_t from) {
+  std::int32_t a = value_[into], b = value_[from];
+  if (b == kNone || (a == b && a != kSeveral)) return;
+  if (a == kNone) {
+    value_[into] = b;
+    if (b == kSeveral) several_[into] = several_.extract(from).mapped();
+    return;
+  }
+  std::vector<std::int32_t> x = Set(into), y = Set(from), both;
+  std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
+  several_.erase(from);
+  value_[into] = kSeveral;
+  several_[into] = std::move(both);
+}
+
+WorkJoiner::WorkJoiner(std::vector<std::int32_t> volumes, std::vector<std::int32_t> pages)
+    : parent_(volumes.size()),
+      size_(volumes.size(), 1),
+      volume_(std::move(volumes)),
+      page_(std::move(pages)) {
+  std::iota(parent_.begin(), parent_.end(), 0u);
+}
+
+void WorkJoiner::KeepApart(std::uint32_t a, std::uint32_t b) {
+  if (apart_.empty()) apart_.resize(parent_.size());
+  std::uint32_t id = decisions_++;
+  auto add = [&](std::uint32_t x, std::uint32_t tag) {
+    auto& tags = apart_[Find(x)];
+    tags.insert(std::upper_bound(tags.begin(), tags.end(), tag), tag);
+  };
+  add(a, 2 * id);
+  add(b, 2 * id + 1);
+}
+
+std::uint32_t WorkJoiner::Find(std::uint32_t x) {
+  while (parent_[x] != x) {
+    parent_[x] = parent_[parent_[x]];
+    x = parent_[x];
+  }
+  return x;
+}
+
+bool WorkJoiner::Apart(std::uint32_t ra, std::uint32_t rb) const {
+  if (apart_.empty()) return false;
+  const auto& x = apart_[ra];
+  const auto& y = apart_[rb];
+  const auto& small = x.size() <= y.size() ? x : y;
+  const auto& large = x.size() <= y.size() ? y : x;
+  for (std::uint32_t tag : small) {
+    if (std::binary_search(large.begin(), large.end(), tag ^ 1u)) return true;
+  }
+  return false;
+}
+
+bool WorkJoiner::Join(std::uint32_t a, std::uint32_t b, const char* rule, bool check_parts) {
+  std::uint32_t ra = Find(a), rb = Find(b);
+  if (ra == rb) return true;
+  if (check_parts && (volume_.Conflict(ra, rb) || page_.Conflict(ra, rb))) {
+    return false;
+  }
+  if (Apart(ra, rb)) return false;
+  if (size_[ra] < size_[rb]) std::swap(ra, rb);
+  parent_[rb] = ra;
+  size_[ra] += size_[rb];
+  volume_.Merge(ra, rb);
+  page_.Merge(ra, rb);
+  if (!apart_.empty() && !apart_[rb].empty()) {
+    std::vector<std::uint32_t> tags;
+    std::merge(apart_[ra].begin(), apart_[ra].end(), apart_[rb].begin(), apart_[rb].end(),
+               std::back_inserter(tags));
+    apart_[ra] = std::move(tags);
+    apart_[rb].clear();
+  }
+  edges_.push_back({a, b, rule});
+  return true;
+}
+
+std::vector<Membership> WorkJoiner::Memberships() {
+  const std::uint32_t n = static_cast<std::uint32_t>(parent_.size());
+  // The joins as an adjacency list (compressed rows), in the order they were made.
+  std::vector<std::uint32_t> start(n + 1, 0);
+  for (const Edge& e : edges_) {
+    ++start[e.a + 1];
+    ++start[e.b + 1];
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  std::vector<std::uint32_t> edge_of(2 * edges_.size());
+  for (std::uint32_t i = 0; i < edges_.size(); ++i) {
+    edge_of[fill[edges_[i].a]++] = i;
+    edge_of[fill[edges_[i].b]++] = i;
+  }
+
+  std::vector<Membership> result(n);
+  std::vector<bool> reached(n, false);
+  std::vector<std::uint32_t> queue;
+  std::size_t works = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (reached[i]) continue;
+    // i is the first text of a new work: walk its joins breadth first.
+    std::size_t work = works++;
+    reached[i] = true;
+    result[i] = {work, "exact"};
+    queue.assign(1, i);
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      std::uint32_t x = queue[q];
+      for (std::uint32_t k = start[x]; k < start[x + 1]; ++k) {
+        const Edge& e = edges_[edge_of[k]];
+        std::uint32_t y = e.a == x ? e.b : e.a;
+        if (reached[y]) continue;
+        reached[y] = true;
+        result[y] = {work, e.rule};
+        queue.push_back(y);
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace refyears::match

@@ -1,0 +1,204 @@
+#include "match/work_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "match_results.h"
+
+namespace refyears::match {
+namespace {
+
+// The variant spellings of one cited work become one work, each joined by
+// the rule that recognises it.
+TEST(MatchYear, JoinsTheVariantsOfOneWork) {
+  struct {
+    const char* what;
+    std::string a, b;
+    const char* rule;
+  } cases[] = {
+      {"initials with and without points; Scopus and WoS style",
+       "Chou, S.Y., Krauss, P.R., Renstrom, P.J., Imprint lithography with 25-nanometer resolution "
+       "(1996) Science, 272 (5258), pp. 85-87;",
+       "Chou SY, 1996, SCIENCE, V272, P85, DOI 10.1126/science.272.5258.85", "volume-page"},
+      {"journal abbreviated and written out",
+       "Terris, B.D., Thomson, T., Nanofabricated and self-assembled magnetic structures as data "
+       "storage media (2005) J. Phys. D: Appl. Phys., 38 (12), pp. R199-R222;",
+       "Terris, B.D., Thomson, T., Nanofabricated and self-assembled magnetic structures as data "
+       "storage media (2005) Journal of Physics D: Applied Physics, 38 (12), pp. R199-R222",
+       "volume-page"},
+      {"page range and first page alone",
+       "Terris, B.D., Thomson, T., (2005) J. Appl. Phys. D, 38, pp. R199",
+       "Terris, B.D., (2005) J. Phys. D, 38, pp. R199-R222;", "volume-page"},
+      {"DOI appended to one of them",
+       "Krone, P., Makarov, D., Schrefl, T., Albrecht, M., (2009) J. Appl. Phys., 106, p. 103913. "
+       ", 10.1063/1.3260240;",
+       "Krone P, 2009, J APPL PHYS, V106, DOI 10.1063/1.3260240", "doi"},
+      {"title quoted in one, journal only in one",
+       "Tobler, W., A computer movie simulating urban growth in the Detroit region (1970) Economic "
+       "Geography",
+       "Tobler, W.R., \u201cA Computer Movie Simulating Urban Growth in the Detroit Region\u201d "
+       "(1970) Econ. Geogr., 46, pp. 234-240",
+       "title"},
+      {"classic Scopus and the converter's rewrite of a 2025 layout",
+       "Cheng, M., Xue, Y., Spinal cord injury after surgery in rats (2025) Spine",
+       "Cheng, M., Xue, Y., Cui, M., (2025) Spinal cord injury after surgery in rats, Spine, 50, "
+       "pp. E128-E139",
+       "title"},
+      {"case, blanks and punctuation", "Smith, J., (2001) Nature, 410, pp. 5-9;",
+       "SMITH J (2001) NATURE 410 PP 5 9", "text"},
+      {"diacritics", "Vázquez, M., (2007) J. Appl. Phys., 101, p. 09F513",
+       "Vazquez, M., (2007) J. Appl. Phys., 101, p. 09F513;", "text"},
+      {"anonymous author, equal after folding", "(2009) Angew. Chem., 121, pp. 10093-10097;",
+       "(2009) Angew. Chem, 121, pp. 10093-10097", "text"},
+      {"corporate author, same report",
+       "World Health Organization, Global status report on alcohol and health (2014) Geneva",
+       "World Health Organization., Global Status Report on Alcohol and Health (2014) WHO Press",
+       "title"},
+      {"no year, equal after folding", "Smith, J., Title of a work without a year",
+       "SMITH J. TITLE OF A WORK WITHOUT A YEAR;", "text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match({c.a, c.b}), std::string("0 exact | 0 ") + c.rule) << c.what;
+    // The same pair the other way round is one work as well.
+    EXPECT_EQ(Match({c.b, c.a}), std::string("0 exact | 0 ") + c.rule) << c.what;
+  }
+}
+
+// Different works that look alike stay apart.
+TEST(MatchYear, KeepsDifferentWorksApart) {
+  struct {
+    const char* what;
+    std::string a, b;
+  } cases[] = {
+      {"two papers of one author in one year and journal",
+       "Chou, S.Y., Krauss, P.R., (1997) J. Vac. Sci. Technol., B, 15, pp. 2897-2904;",
+       "Chou, S.Y., (1997) J. Vac. Sci. Technol., B, 15, pp. 2799-2803"},
+      {"two parts of one title, one author, year and journal",
+       "Bertram, H.N., Williams, M., SNR and density limit estimates: A comparison of longitudinal "
+       "and perpendicular recording (2000) IEEE Trans. Magn., 36 (1), pp. 4-9",
+       "Bertram, H.N., Williams, M., SNR and density limit estimates: Part II (2000) IEEE Trans. "
+       "Magn., 36 (1), pp. 10-15"},
+      {"a DOI that disagrees with the text",
+       "Smith, J., (2001) Nature, 410, pp. 5-9. , DOI 10.1038/35065000",
+       "Smith, J., (2001) Nature, 412, pp. 100-104. , DOI 10.1038/35065000"},
+      {"anonymous authors, same volume and page", "(2009) Angew. Chem., 121, pp. 100-105",
+       "(2009) Chem. Rev., 121, pp. 100-110"},
+      {"anonymous in WoS style", "[Anonymous], 2014, J SIGNAL PROCESSING, V5, P10",
+       "[Anonymous], 2014, ROBOT BIOL SYST NEW, V5, P10"},
+      {"corporate author, two reports",
+       "World Health Organization, World health statistics report for the year (2014) Geneva",
+       "World Health Organization, Global status report on alcohol and health (2014) Geneva"},
+      {"no year: author, volume and page say too little", "Smith, J., Nature, 410, p. 5",
+       "Smith J, NATURE, V410, P5"},
+      {"same author and title words, different volumes",
+       "Smith, J., Magnetic recording at high densities (2001) IEEE Trans. Magn., 37, pp. 1-5",
+       "Smith, J., Magnetic recording at high densities (2001) J. Appl. Phys., 89, pp. 1-5"},
+      {"same volume and page, different authors", "Smith, J., (2001) Nature, 410, p. 5",
+       "Smyth, J., (2001) Nature, 410, p. 5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match({c.a, c.b}), "0 exact | 1 exact") << c.what;
+  }
+}
+
+// The three modes: raw text, folded text, all rules.
+TEST(MatchYear, ModesCompareMoreOrLess) {
+  std::vector<std::string> texts = {
+      "Smith, J., (2001) Nature, 410, pp. 5-9;",
+      "SMITH J (2001) NATURE 410 PP 5 9",
+      "Smith J, 2001, NATURE, V410, P5",
+      "Smith, J., (2001) Nature, 410, pp. 5-9;",
+  };
+  EXPECT_EQ(Match(texts, Mode::kNone), "0 exact | 1 exact | 2 exact | 0 text");
+  EXPECT_EQ(Match(texts, Mode::kExact), "0 exact | 0 text | 1 exact | 0 text");
+  EXPECT_EQ(Match(texts, Mode::kVariants), "0 exact | 0 text | 0 volume-page | 0 text");
+  EXPECT_EQ(Match({}, Mode::kVariants), "");
+}
+
+// A refusal holds through chains of joins: a text without volume or page can
+// join either of two works whose volumes differ, but never both, and which one
+// it joins depends on the order of the texts alone.
+TEST(MatchYear, RefusalHoldsThroughChains) {
+  const std::string a = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 100";
+  const std::string b = "Lee, K., Spin waves in thin films (2005)";
+  const std::string c = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 72, p. 200";
+  EXPECT_EQ(Match({a, b, c}), "0 exact | 0 title | 1 exact");
+  EXPECT_EQ(Match({c, b, a}), "0 exact | 0 title | 1 exact");
+  EXPECT_EQ(Match({a, c, b}), "0 exact | 1 exact | 0 title");
+  // A later text of the same key still finds the group it may join.
+  const std::string c2 = "Lee, K., Spin waves in thin films (2005) Phys Rev B, 72, pp. 200-210";
+  EXPECT_EQ(Match({a, c, c2}), "0 exact | 1 exact | 1 volume-page");
+  const std::string c3 = "Lee, K., Spin waves in thin films (2005) Phys Rev B, 72";
+  EXPECT_EQ(Match({a, c, c3}), "0 exact | 1 exact | 1 title");
+
+  // Across rules: a1 and b1 share a DOI; b1's title would bring in d1, whose
+  // volume differs from a1's. The DOI is looked at first, whatever the order.
+  const std::string a1 = "Lee, K., (2005) Phys. Rev. B, 71, p. 100. , DOI 10.1103/PhysRevB.71.100";
+  const std::string b1 = "Lee, K., Spin waves in thin films (2005). , DOI 10.1103/PhysRevB.71.100";
+  const std::string d1 = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 72, p. 200";
+  EXPECT_EQ(Match({a1, b1, d1}), "0 exact | 0 doi | 1 exact");
+  EXPECT_EQ(Match({d1, b1, a1}), "0 exact | 1 exact | 1 doi");
+}
+
+// Works are numbered by their first text; each text's rule is that of the
+// join by which it was reached from the first text of its work.
+TEST(MatchYear, NumbersWorksByFirstTextAndNamesTheRuleOfEachText) {
+  std::vector<std::string> texts = {
+      "Other, A., (1999) X, 1, p. 1",                                                   // work 0
+      "Chou, S.Y., Imprint of 25-nm vias and trenches (1996) Science, 272, pp. 85-87",  // work 1
+      "Chou SY, 1996, SCIENCE, V272, P85, DOI 10.1126/science.272.5258.85",             // vp with 1
+      "Chou, S.Y., (1996) Science, 272, p. 90. , DOI 10.1126/SCIENCE.272.5258.85",  // doi with 2
+      "CHOU, S.Y., IMPRINT OF 25-NM VIAS AND TRENCHES (1996) SCIENCE, 272, PP. 85-87",  // text
+      "Other, A., (1999) X, 2, p. 1",                                                   // work 2
+  };
+  EXPECT_EQ(Match(texts), "0 exact | 1 exact | 1 volume-page | 2 exact | 1 text | 3 exact");
+  // The fourth shares the third's DOI, but its first page (90) differs from
+  // that of their work (85): it stays a work of its own.
+}
+
+// The same texts in the same order give the same works, run after run, and a
+// large year with many keys shared by chance stays consistent: no work holds
+// two different volumes or two different first pages.
+TEST(MatchYear, IsDeterministicAndNeverMixesVolumes) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    int author = i % 7, volume = i % 5, page = i % 11, title = i % 13;
+    std::string t = "Author" + std::to_string(author) + ", A., ";
+    if (i % 3 != 0) t += "Words of title number " + std::to_string(title) + " here ";
+    t += "(2001) Journal";
+    if (i % 4 != 0) t += ", " + std::to_string(volume);
+    if (i % 5 != 0) t += ", p. " + std::to_string(page);
+    if (i % 17 == 0) t += ". , DOI 10.1000/" + std::to_string(i % 23);
+    texts.push_back(t + " #" + std::to_string(i));
+  }
+  auto members = MatchYear(Texts(texts), Mode::kVariants);
+  EXPECT_EQ(Groups(members), Groups(MatchYear(Texts(texts), Mode::kVariants)));
+  std::vector<int> volume_of(texts.size(), -1), page_of(texts.size(), -1);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_LT(members[i].work, texts.size());
+    if (i % 4 != 0) {
+      int& v = volume_of[members[i].work];
+      if (v == -1) v = static_cast<int>(i % 5);
+      EXPECT_EQ(v, static_cast<int>(i % 5)) << texts[i];
+    }
+    if (i % 5 != 0) {
+      int& p = page_of[members[i].work];
+      if (p == -1) p = static_cast<int>(i % 11);
+      EXPECT_EQ(p, static_cast<int>(i % 11)) << texts[i];
+    }
+  }
+  // Numbered by first text: a work's number is at most one above the largest before it.
+  std::size_t next = 0;
+  for (const auto& m : members) {
+    ASSERT_LE(m.work, next);
+    if (m.work == next) {
+      EXPECT_EQ(m.rule, "exact");
+      ++next;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refyears::match
