@@ -19,8 +19,9 @@ namespace {
 constexpr uint64_t kRowCost = 254 + 16;
 
 // Rows of the years read ahead, being grouped or waiting to be written, at
-// most: each takes up to about 700 bytes while its works are grouped and their
-// rows formatted, so the cap keeps them near 180 MB.
+// most: each takes up to about 1 KB while its works are grouped and their rows
+// formatted (more with --match none, whose keys are the whole texts), so the
+// cap keeps them near 200 MB (a measured peak of 195 MiB at 10 million).
 constexpr uint64_t kRowsInFlight = 256 * 1024;
 
 uint64_t AllNcr(const CitedCounts& counts) {
