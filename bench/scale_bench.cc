@@ -397,7 +397,9 @@ int main(int argc, char** argv) {
         const CopyResult copy = CatCopy(files, dir.parent_path() / "cat-copy.bin");
         round.cat = copy.seconds;
         round.cat_synced = copy.synced;
-      } else {
+      } else if (!(keep && r == repeat - 1 && papers == sizes.back())) {
+        // Room for the plain write; the last round of the last size stays
+        // when --keep asks for its files.
         RemoveOutputs(dir);
         sync();
       }
