@@ -12,8 +12,6 @@
 // names it. With --sync both timings include getting the bytes onto the
 // disk: sync after the conversion, fsync of the copy. Prints a Markdown table.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,18 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "convert_bench: %s\n", what.c_str());
-  std::exit(2);
-}
+using bench::Die;
+using bench::Seconds;
 
 class CsvWriter {
  public:
@@ -204,23 +198,16 @@ int main(int argc, char** argv) {
                Seconds(start));
   std::system("sync");
 
-  // Convert it in a child process, whose peak memory getrusage reports.
+  // Convert it in a child process, whose peak memory wait4 reports.
   fs::remove("scopus.ris");
-  start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execl(convert.c_str(), convert.c_str(), "bench.csv", static_cast<char*>(nullptr));
-    _exit(127);
+  const bench::Ran converted = bench::Run({.argv = {convert, "bench.csv"}, .quiet_err = true});
+  double convert_seconds = converted.seconds;
+  if (sync) {
+    start = std::chrono::steady_clock::now();
+    std::system("sync");
+    convert_seconds += Seconds(start);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (sync) std::system("sync");
-  double convert_seconds = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("refyears-convert failed");
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
+  if (!converted.ok()) Die("refyears-convert failed");
   long long output = static_cast<long long>(fs::file_size("scopus.ris"));
   std::system("sync");
 
@@ -231,7 +218,7 @@ int main(int argc, char** argv) {
   std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
   std::printf("| %.0f MB | %ld | %.0f MB | %.2f s | %.2f s | %.2f | %.1f MB |\n", written / 1e6,
               records, output / 1e6, convert_seconds, copy_seconds, convert_seconds / copy_seconds,
-              usage.ru_maxrss / 1024.0);
+              converted.peak_kib / 1024.0);
   if (!keep) {
     fs::remove("bench.csv");
     fs::remove("scopus.ris");

@@ -8,65 +8,31 @@
 //
 // Run in a scratch folder. The two programs are looked for next to the
 // benchmark unless named.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "report_bench: %s\n", what.c_str());
-  std::exit(2);
-}
-
-struct Timed {
-  double seconds = 0;
-  long peak_kib = 0;
-  std::string out;
-};
+using bench::Die;
+using bench::Median;
 
 // Runs argv in dir, capturing stdout; time and ru_maxrss of the child.
-Timed RunTimed(const std::vector<std::string>& argv, const fs::path& dir) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) Die("pipe failed");
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) Die("fork failed");
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+bench::Ran RunTimed(const std::vector<std::string>& argv, const fs::path& dir) {
+  bench::Ran ran = bench::Run({.argv = argv, .dir = dir, .capture = true});
+  if (!ran.ok()) {
+    Die(argv[0] + " ended with status " + std::to_string(ran.status) + " in " + dir.string());
   }
-  close(pipe_fds[1]);
-  Timed result;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) Die("wait failed");
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.peak_kib = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Die(argv[0] + " ended with status " + std::to_string(status) + " in " + dir.string());
-  }
-  return result;
+  return ran;
 }
 
 // The run's time and peak memory from the row of scale_bench's first table
@@ -84,11 +50,6 @@ void ParseRunRow(const std::string& out, int papers, double* seconds, double* pe
   if (cells.size() < 10) Die("unexpected scale_bench row:\n" + out);
   *seconds = std::atof(cells[3].c_str());
   *peak_mib = std::atof(cells[9].c_str());
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -125,9 +86,9 @@ int main(int argc, char** argv) {
     const fs::path scratch = fs::absolute("report-bench-" + std::to_string(papers));
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    const Timed made = RunTimed({scale_bench, "--refyears", (here / "refyears").string(),
-                                 "--repeat", "1", "--keep", std::to_string(papers)},
-                                scratch);
+    const bench::Ran made = RunTimed({scale_bench, "--refyears", (here / "refyears").string(),
+                                      "--repeat", "1", "--keep", std::to_string(papers)},
+                                     scratch);
     double run_seconds = 0, run_mib = 0;
     ParseRunRow(made.out, papers, &run_seconds, &run_mib);
     const fs::path tables = scratch / ("scale-" + std::to_string(papers));
@@ -139,7 +100,7 @@ int main(int argc, char** argv) {
       std::vector<double> times;
       for (int r = 0; r < repeat; ++r) {
         fs::remove_all(tables / "report");
-        const Timed t = RunTimed({report, "--match", modes[m]}, tables);
+        const bench::Ran t = RunTimed({report, "--match", modes[m]}, tables);
         times.push_back(t.seconds);
         peak[m] = std::max(peak[m], t.peak_kib);
         const size_t at = t.out.find("Cited references: ");

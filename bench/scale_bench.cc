@@ -23,9 +23,7 @@
 // before the plain writes, and the bytes of one run are enough. Prints
 // Markdown tables.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,18 +38,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "scale_bench: %s\n", what.c_str());
-  std::exit(2);
-}
+using bench::Die;
+using bench::Median;
+using bench::Seconds;
 
 // ---------------------------------------------------------------------------
 // The export, in the layout of Scopus exports up to 2022 (the one that carries
@@ -212,34 +207,16 @@ struct RunResult {
 // Runs refyears in `dir` under /usr/bin/time with `keys` on its standard input.
 RunResult RunProgram(const std::string& refyears, const fs::path& dir, const std::string& keys) {
   const fs::path memory_file = dir.parent_path() / (dir.filename().string() + ".time");
-  int in[2];
-  if (pipe(in) != 0) Die("pipe failed");
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) Die("fork failed");
-  if (pid == 0) {
-    dup2(in[0], 0);
-    close(in[0]);
-    close(in[1]);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execl("/usr/bin/time", "/usr/bin/time", "-f", "%M", "-o", memory_file.c_str(), refyears.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  if (write(in[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-    Die("cannot pipe the keys");
-  }
-  close(in[1]);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) Die("wait failed");
+  const bench::Ran ran =
+      bench::Run({.argv = {"/usr/bin/time", "-f", "%M", "-o", memory_file.string(), refyears},
+                  .dir = dir,
+                  .input = &keys,
+                  .quiet_out = true});
   RunResult result;
-  result.seconds = Seconds(start);
+  result.seconds = ran.seconds;
   result.synced = result.seconds + SyncSeconds();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Die("refyears ended with status " + std::to_string(status) + " in " + dir.string() +
+  if (!ran.ok()) {
+    Die("refyears ended with status " + std::to_string(ran.status) + " in " + dir.string() +
         " (is /usr/bin/time installed?)");
   }
   FILE* memory = std::fopen(memory_file.c_str(), "r");
@@ -313,11 +290,6 @@ void RemoveOutputs(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().filename() != "scopus.ris") fs::remove_all(entry.path());
   }
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 uint64_t FreeBytes(const fs::path& dir) {
