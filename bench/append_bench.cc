@@ -8,14 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_support.h"
 #include "storage/layouts.h"
 #include "storage/workareas.h"
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::Seconds;
 
 }  // namespace
 

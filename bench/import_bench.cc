@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "console/output.h"
 #include "import/abstract_export.h"
 #include "import/import_tables.h"
@@ -27,9 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using bench::Seconds;
 
 // A Scopus export in the layout of the exports up to 2022; returns its size.
 size_t WriteExport(const std::string& path, long papers, long references) {

@@ -48,6 +48,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench_support.h"
 #include "match/work_matcher.h"
 #include "storage/table.h"
 
@@ -58,14 +59,8 @@ using refyears::match::Membership;
 using refyears::match::Mode;
 using refyears::match::ReferenceText;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "match_bench: %s\n", what.c_str());
-  std::exit(2);
-}
+using bench::Die;
+using bench::Seconds;
 
 const char* ModeName(Mode mode) {
   return mode == Mode::kNone ? "none" : mode == Mode::kExact ? "exact" : "variants";

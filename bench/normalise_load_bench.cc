@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "bench_support.h"
 #include "import/normaliser.h"
 #include "import/staging_load.h"
 #include "storage/layouts.h"
@@ -33,9 +34,7 @@ namespace {
 
 constexpr size_t kBufferBytes = size_t{1} << 20;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::Seconds;
 
 uint64_t FileSize(const char* path) {
   struct stat st;
