@@ -2,48 +2,16 @@
 
 #include <cmath>
 
+#include "base/text.h"
 #include "convert/text_util.h"
 
 namespace refyears::convert {
 
 namespace {
 
-// The leading number of a short window, read as the run reads it: leading
-// blanks, tabs, CR and LF skipped, an optional sign, digits with at most one
-// decimal point; anything else ends it.
-double LeadingNumber(std::string_view window) {
-  size_t i = 0;
-  while (i < window.size() &&
-         (window[i] == ' ' || window[i] == '\t' || window[i] == '\r' || window[i] == '\n')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < window.size() && (window[i] == '-' || window[i] == '+')) {
-    negative = window[i] == '-';
-    ++i;
-  }
-  double value = 0;
-  double scale = 0;
-  for (; i < window.size(); ++i) {
-    char c = window[i];
-    if (IsAsciiDigit(c)) {
-      if (scale == 0) {
-        value = value * 10 + (c - '0');
-      } else {
-        value += (c - '0') * scale;
-        scale /= 10;
-      }
-    } else if (c == '.' && scale == 0) {
-      scale = 0.1;
-    } else {
-      break;
-    }
-  }
-  return negative ? -value : value;
-}
-
+// The windows are read by VAL, the number reader of the run itself.
 int YearOf(std::string_view window) {
-  double value = LeadingNumber(window);
+  double value = VAL(window).value();
   return value > 0 ? static_cast<int>(std::floor(value + 0.5)) : 0;
 }
 
