@@ -180,7 +180,7 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
         break;
       case Layout::kClassic:
       case Layout::kNone:
-        references.push_back(ClassicParts(std::string(piece)));
+        references.push_back(ClassicParts(piece));
         break;
     }
   }
