@@ -15,6 +15,12 @@ int YearOf(std::string_view window) {
   return value > 0 ? static_cast<int>(std::floor(value + 0.5)) : 0;
 }
 
+// The number of four ASCII digits.
+int FourDigits(std::string_view digits) {
+  return (digits[0] - '0') * 1000 + (digits[1] - '0') * 100 + (digits[2] - '0') * 10 +
+         (digits[3] - '0');
+}
+
 YearToken TokenAt(std::string_view text, size_t open) {
   YearToken token;
   if (open + 5 >= text.size()) return token;  // room for four digits and ")"
@@ -23,8 +29,7 @@ YearToken TokenAt(std::string_view text, size_t open) {
   size_t close = open + 5;
   if (close < text.size() && IsAsciiLower(text[close])) ++close;
   if (close >= text.size() || text[close] != ')') return token;
-  int year = (digits[0] - '0') * 1000 + (digits[1] - '0') * 100 + (digits[2] - '0') * 10 +
-             (digits[3] - '0');
+  int year = FourDigits(digits);
   if (year < 1000 || year > 2100) return token;
   token.begin = open;
   token.end = close + 1;
@@ -70,7 +75,7 @@ YearToken TrailingYearToken(std::string_view text) {
 int BareYear(std::string_view field) {
   field = Trim(field);
   if (field.size() != 4 || !IsAllDigits(field)) return 0;
-  int year = std::stoi(std::string(field));
+  int year = FourDigits(field);
   return year >= 1000 && year <= 2100 ? year : 0;
 }
 
