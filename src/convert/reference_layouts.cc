@@ -180,7 +180,7 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
         break;
       case Layout::kClassic:
       case Layout::kNone:
-        references.push_back(ClassicParts(std::string(piece)));
+        references.push_back(ClassicParts(piece));
         break;
     }
   }
@@ -192,7 +192,7 @@ std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout
 }
 
 ReferenceParts WosReferenceParts(std::string_view reference) {
-  std::vector<std::string> fields = SplitTrimmed(reference, ", ");
+  std::vector<std::string_view> fields = SplitViews(reference, ", ");
   if (fields.empty()) return {};
   size_t at = 0;
   std::vector<std::string> authors;
@@ -207,7 +207,7 @@ ReferenceParts WosReferenceParts(std::string_view reference) {
   std::string rest;
   for (size_t i = at; i < fields.size(); ++i) {
     if (!rest.empty()) rest += ", ";
-    rest += fields[i];
+    rest.append(fields[i]);
   }
   return YearFirst(std::move(authors), rest, year);
 }

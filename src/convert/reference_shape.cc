@@ -64,32 +64,31 @@ ReferenceParts YearFirst(std::vector<std::string> authors, std::string_view rest
   return parts;
 }
 
-ReferenceParts ClassicParts(const std::string& text) {
+ReferenceParts ClassicParts(std::string_view text) {
   ReferenceParts parts;
   size_t at = 0;
   // Leading pairs "Surname, I., " (exact ", " separators, so that joining the
   // parts again gives the text back unchanged).
   while (true) {
     size_t comma = text.find(", ", at);
-    if (comma == std::string::npos || comma == at) break;
-    std::string_view surname(text.data() + at, comma - at);
-    if (surname.find('(') != std::string_view::npos || surname.find(';') != std::string::npos)
+    if (comma == std::string_view::npos || comma == at) break;
+    std::string_view surname = text.substr(at, comma - at);
+    if (surname.find('(') != std::string_view::npos || surname.find(';') != std::string_view::npos)
       break;
     size_t after = comma + 2;
     size_t next = text.find(", ", after);
-    size_t initials_end = next == std::string::npos ? text.size() : next;
-    std::string_view initials(text.data() + after, initials_end - after);
+    size_t initials_end = next == std::string_view::npos ? text.size() : next;
+    std::string_view initials = text.substr(after, initials_end - after);
     if (!IsInitials(initials)) break;
-    if (next == std::string::npos) {
+    parts.authors.emplace_back(text.substr(at, initials_end - at));
+    if (next == std::string_view::npos) {
       // The text is nothing but authors.
-      parts.authors.push_back(text.substr(at, initials_end - at));
       at = text.size();
       break;
     }
-    parts.authors.push_back(text.substr(at, initials_end - at));
     at = next + 2;
   }
-  parts.rest = text.substr(at);
+  parts.rest.assign(text.substr(at));
   YearToken token = FirstYearToken(parts.rest);
   parts.year = token.year;
   if (token.year != 0) {

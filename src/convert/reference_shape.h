@@ -27,7 +27,7 @@ ReferenceParts YearFirst(std::vector<std::string> authors, std::string_view rest
 
 // Parts of a classic reference text, "Surname, I., Title (YYYY) Source", kept
 // byte for byte: the authors are the leading "Surname, I." pairs.
-ReferenceParts ClassicParts(const std::string& text);
+ReferenceParts ClassicParts(std::string_view text);
 
 // The longest reference text written: the first reference shares its line
 // with "N1  - References: " and every line carries "; " and possibly a leading

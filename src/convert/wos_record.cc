@@ -46,7 +46,7 @@ bool IsWosListField(const std::string& tag) {
          tag == "BE" || tag == "CR" || tag == "C1" || tag == "C3" || tag == "RP" || tag == "EM";
 }
 
-std::vector<std::string> SplitWosCell(const std::string& tag, const std::string& cell) {
+std::vector<std::string> SplitWosCell(std::string_view cell) {
   std::vector<std::string> items;
   int depth = 0;
   size_t start = 0;
@@ -54,14 +54,13 @@ std::vector<std::string> SplitWosCell(const std::string& tag, const std::string&
     if (cell[i] == '[') ++depth;
     if (cell[i] == ']' && depth > 0) --depth;
     if (depth == 0 && cell[i] == ';' && i + 1 < cell.size() && cell[i + 1] == ' ') {
-      std::string_view item = Trim(std::string_view(cell).substr(start, i - start));
+      std::string_view item = Trim(cell.substr(start, i - start));
       if (!item.empty()) items.emplace_back(item);
       start = i + 2;
     }
   }
-  std::string_view last = Trim(std::string_view(cell).substr(std::min(start, cell.size())));
+  std::string_view last = Trim(cell.substr(std::min(start, cell.size())));
   if (!last.empty()) items.emplace_back(last);
-  (void)tag;
   return items;
 }
 

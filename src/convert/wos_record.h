@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/paper.h"
@@ -19,7 +20,7 @@ bool IsWosListField(const std::string& tag);
 
 // Splits a tab-delimited cell of a list field into items: "; " between them,
 // except inside the "[Author; Author]" groups of the C1 addresses.
-std::vector<std::string> SplitWosCell(const std::string& tag, const std::string& cell);
+std::vector<std::string> SplitWosCell(std::string_view cell);
 
 void MapWosRecord(const WosFields& fields, Paper& paper);
 

@@ -52,7 +52,7 @@ void ReadWosTab(InputFile& file, const PaperSink& sink, InputFigures& figures) {
       std::string_view cell = Trim(cells[i]);
       if (cell.empty() || header[i].empty()) continue;
       if (IsWosListField(header[i])) {
-        fields[header[i]] = SplitWosCell(header[i], std::string(cell));
+        fields[header[i]] = SplitWosCell(cell);
       } else {
         fields[header[i]].emplace_back(cell);
       }

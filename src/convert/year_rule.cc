@@ -2,49 +2,23 @@
 
 #include <cmath>
 
+#include "base/text.h"
 #include "convert/text_util.h"
 
 namespace refyears::convert {
 
 namespace {
 
-// The leading number of a short window, read as the run reads it: leading
-// blanks, tabs, CR and LF skipped, an optional sign, digits with at most one
-// decimal point; anything else ends it.
-double LeadingNumber(std::string_view window) {
-  size_t i = 0;
-  while (i < window.size() &&
-         (window[i] == ' ' || window[i] == '\t' || window[i] == '\r' || window[i] == '\n')) {
-    ++i;
-  }
-  bool negative = false;
-  if (i < window.size() && (window[i] == '-' || window[i] == '+')) {
-    negative = window[i] == '-';
-    ++i;
-  }
-  double value = 0;
-  double scale = 0;
-  for (; i < window.size(); ++i) {
-    char c = window[i];
-    if (IsAsciiDigit(c)) {
-      if (scale == 0) {
-        value = value * 10 + (c - '0');
-      } else {
-        value += (c - '0') * scale;
-        scale /= 10;
-      }
-    } else if (c == '.' && scale == 0) {
-      scale = 0.1;
-    } else {
-      break;
-    }
-  }
-  return negative ? -value : value;
+// The windows are read by VAL, the number reader of the run itself.
+int YearOf(std::string_view window) {
+  double value = VAL(window).value();
+  return value > 0 ? static_cast<int>(std::floor(value + 0.5)) : 0;
 }
 
-int YearOf(std::string_view window) {
-  double value = LeadingNumber(window);
-  return value > 0 ? static_cast<int>(std::floor(value + 0.5)) : 0;
+// The number of four ASCII digits.
+int FourDigits(std::string_view digits) {
+  return (digits[0] - '0') * 1000 + (digits[1] - '0') * 100 + (digits[2] - '0') * 10 +
+         (digits[3] - '0');
 }
 
 YearToken TokenAt(std::string_view text, size_t open) {
@@ -55,8 +29,7 @@ YearToken TokenAt(std::string_view text, size_t open) {
   size_t close = open + 5;
   if (close < text.size() && IsAsciiLower(text[close])) ++close;
   if (close >= text.size() || text[close] != ')') return token;
-  int year = (digits[0] - '0') * 1000 + (digits[1] - '0') * 100 + (digits[2] - '0') * 10 +
-             (digits[3] - '0');
+  int year = FourDigits(digits);
   if (year < 1000 || year > 2100) return token;
   token.begin = open;
   token.end = close + 1;
@@ -102,7 +75,7 @@ YearToken TrailingYearToken(std::string_view text) {
 int BareYear(std::string_view field) {
   field = Trim(field);
   if (field.size() != 4 || !IsAllDigits(field)) return 0;
-  int year = std::stoi(std::string(field));
+  int year = FourDigits(field);
   return year >= 1000 && year <= 2100 ? year : 0;
 }
 
