@@ -34,12 +34,6 @@ void SetFolded(std::string* field, std::string_view s) {
   AppendFolded(s, field);
 }
 
-std::string Fold(std::string_view s) {
-  std::string out;
-  AppendFolded(s, &out);
-  return out;
-}
-
 // The comma-separated pieces of `s`, trimmed, into `pieces` (reused, so
 // that a text costs no allocation for them).
 void SplitCommas(std::string_view s, std::vector<std::string_view>* pieces) {
@@ -138,7 +132,9 @@ bool IsGivenNames(std::string_view p) {
 bool IsEtAl(std::string_view p) {
   if (p == "Jr." || p == "Jr" || p == "Sr." || p == "Sr") return true;
   if (p.size() < 5 || p.size() > 8 || (p[0] != 'e' && p[0] != 'E')) return false;
-  return Fold(p) == "etal";
+  thread_local std::string f;
+  SetFolded(&f, p);
+  return f == "etal";
 }
 
 bool IsAnonymous(std::string_view author) {
@@ -437,7 +433,8 @@ void ParseReferenceInto(std::string_view text, ParsedReference* reference) {
   }
   if (bare_year != 0) {
     out.year = bare_year;
-    std::vector<std::string_view> before;
+    thread_local std::vector<std::string_view> before;  // reused, as `pieces` below
+    before.clear();
     if (!author.empty()) before.push_back(author);
     ParseAuthors(before, &out);
     std::size_t after = static_cast<std::size_t>(bare_piece.data() + bare_piece.size() - t.data());

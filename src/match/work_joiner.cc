@@ -4,17 +4,17 @@
 #include <numeric>
 
 namespace refyears::match {
-std::vector<std::int32_t> PartValues::Set(std::uint32_t root) const {
+std::span<const std::int32_t> PartValues::Set(std::uint32_t root) const {
   if (value_[root] == kSeveral) return several_.at(root);
   if (value_[root] == kNone) return {};
-  return {value_[root]};
+  return {&value_[root], 1};
 }
 
 bool PartValues::Conflict(std::uint32_t ra, std::uint32_t rb) const {
   std::int32_t a = value_[ra], b = value_[rb];
   if (a == kNone || b == kNone) return false;
   if (a != kSeveral && b != kSeveral) return a != b;
-  std::vector<std::int32_t> x = Set(ra), y = Set(rb);
+  const std::span<const std::int32_t> x = Set(ra), y = Set(rb);
   auto i = x.begin(), j = y.begin();
   while (i != x.end() && j != y.end()) {
     if (*i == *j) return false;
@@ -35,7 +35,9 @@ void PartValues::Merge(std::uint32_t into, std::uint32_t from) {
     if (b == kSeveral) several_[into] = several_.extract(from).mapped();
     return;
   }
-  std::vector<std::int32_t> x = Set(into), y = Set(from), both;
+  // x and y are read whole before value_ and several_ change.
+  const std::span<const std::int32_t> x = Set(into), y = Set(from);
+  std::vector<std::int32_t> both;
   std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
   several_.erase(from);
   value_[into] = kSeveral;

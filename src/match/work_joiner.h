@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,7 +31,9 @@ class PartValues {
 
  private:
   static constexpr std::int32_t kSeveral = -2;  // the values are in several_
-  std::vector<std::int32_t> Set(std::uint32_t root) const;
+  // The values of a group, in place: a group of several values is not copied
+  // each time a checked join tests it.
+  std::span<const std::int32_t> Set(std::uint32_t root) const;
   std::vector<std::int32_t> value_;                                       // per root
   std::unordered_map<std::uint32_t, std::vector<std::int32_t>> several_;  // sorted
 };

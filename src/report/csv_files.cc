@@ -38,7 +38,11 @@ void AppendShare(std::string& out, uint64_t part, uint64_t whole) {
   out.append(fraction, 7);
 }
 
-std::string Text(std::string_view text) { return CsvField(ValidUtf8(text)); }
+std::string Text(std::string_view text) {
+  std::string out;
+  AppendCsvText(out, text);
+  return out;
+}
 
 // The middle of the five-year window, and the window's sum, of series row k.
 uint64_t WindowSum(const std::vector<YearRow>& series, size_t k) {

@@ -119,12 +119,16 @@ void AppendCsvText(std::string& out, std::string_view text) {
     AppendValidUtf8(out, text);
     return;
   }
-  const size_t start = out.size();
+  // A quote is ASCII and never inside a well-formed sequence, so the pieces
+  // between quotes are made valid one at a time and each quote is doubled as
+  // it is reached: one pass, without shifting what was appended.
   out += '"';
-  AppendValidUtf8(out, text);
-  for (size_t i = out.size(); i-- > start + 1;) {
-    if (out[i] == '"') out.insert(i, 1, '"');
+  for (size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    AppendValidUtf8(out, text.substr(0, quote));
+    out += "\"\"";
+    text.remove_prefix(quote + 1);
   }
+  AppendValidUtf8(out, text);
   out += '"';
 }
 

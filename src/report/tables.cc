@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "base/text.h"
 #include "storage/table.h"
 
 namespace refyears::report {
@@ -70,9 +71,19 @@ bool FindFields(const Table& table, std::initializer_list<const char*> names, in
   return true;
 }
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
+// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
+// any other text or once a leading part of the digits exceeds `limit`, so
+// that no number beyond the papers is formed, however many digits it has.
+std::optional<uint64_t> PaperOrdinal(std::string_view nr, uint64_t limit) {
+  nr = TrimmedEnd(nr);
+  if (nr.size() < 2 || nr.front() != 'n') return std::nullopt;
+  uint64_t ordinal = 0;
+  for (char c : nr.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
+    if (ordinal > limit) return std::nullopt;
+  }
+  return ordinal;
 }
 
 // A reference text without the trailing blanks of its field and without the
@@ -106,7 +117,7 @@ int CitedYear(const Table& table, int field) {
 
 std::optional<int64_t> ParseWhole(std::string_view raw) {
   while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  raw = TrimRight(raw);
+  raw = TrimmedEnd(raw);
   bool negative = false;
   if (!raw.empty() && raw.front() == '-') {
     negative = true;
@@ -129,14 +140,8 @@ void CitingYears::Set(uint64_t ordinal, int year) {
 }
 
 int CitingYears::Of(std::string_view nr) const {
-  nr = TrimRight(nr);
-  if (nr.size() < 2 || nr.front() != 'n') return 0;
-  uint64_t ordinal = 0;
-  for (char c : nr.substr(1)) {
-    if (c < '0' || c > '9' || ordinal > by_ordinal_.size()) return 0;
-    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return ordinal < by_ordinal_.size() ? by_ordinal_[ordinal] : 0;
+  const auto ordinal = PaperOrdinal(nr, by_ordinal_.size());
+  return ordinal && *ordinal < by_ordinal_.size() ? by_ordinal_[*ordinal] : 0;
 }
 
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error) {
@@ -147,16 +152,10 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
   return Walk(
       *table,
       [&] {
-        const std::string_view nr = TrimRight(table->Raw(f[0]));
-        uint64_t ordinal = 0;
-        if (nr.size() < 2 || nr.front() != 'n') return;
-        for (char c : nr.substr(1)) {
-          if (c < '0' || c > '9') return;
-          ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
-          // A run numbers its papers 1, 2, ... so no number exceeds the rows;
-          // a larger one (an edited table) is passed over rather than sized for.
-          if (ordinal > table->RecCount()) return;
-        }
+        // A run numbers its papers 1, 2, ... so no number exceeds the rows;
+        // a larger one (an edited table) is passed over rather than sized for.
+        const auto ordinal = PaperOrdinal(table->Raw(f[0]), table->RecCount());
+        if (!ordinal) return;
         // py is text: its leading year, when it has one.
         std::string_view py = table->Raw(f[1]);
         while (!py.empty() && py.front() == ' ') py.remove_prefix(1);
@@ -165,7 +164,7 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
                py[digits] <= '9') {
           year = year * 10 + (py[digits++] - '0');
         }
-        years->Set(ordinal, year);
+        years->Set(*ordinal, year);
       },
       error);
 }

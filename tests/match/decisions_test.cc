@@ -108,5 +108,20 @@ TEST(MatchYear, AppliesUserDecisionsOnTop) {
   EXPECT_EQ(Groups(MatchYear(Texts({a, b}), Mode::kNone, join_raw)), "0 exact | 0 user");
 }
 
+// A user's join may make a work of several first pages; a text of another
+// page is still refused by it, and one of its pages is still taken in.
+TEST(MatchYear, AWorkOfSeveralPagesRefusesAnotherPage) {
+  const std::string a = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 100";
+  const std::string b = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 150";
+  const std::string c = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 300";
+  const std::string d = "Lee K, 2005, PHYS REV B, V71, P150";
+  Decisions join;
+  join.Join(a, b);
+  EXPECT_EQ(Groups(MatchYear(Texts({a, b, c, d}), Mode::kVariants, join)),
+            "0 exact | 0 user | 1 exact | 0 volume-page");
+  EXPECT_EQ(Groups(MatchYear(Texts({c, a, b, d}), Mode::kVariants, join)),
+            "0 exact | 1 exact | 1 user | 1 volume-page");
+}
+
 }  // namespace
 }  // namespace refyears::match

@@ -39,6 +39,31 @@ TEST(Escape, MarkupAndCsv) {
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
 }
 
+TEST(Escape, AppendedCsvTextIsTheFieldOfTheValidText) {
+  // Quotes beside cut or foreign bytes, at the ends and doubled: the text is
+  // made valid and quoted as CsvField(ValidUtf8(...)) does, after what `out`
+  // already holds.
+  const std::string cases[] = {
+      "plain text",
+      "a, b",
+      "\"at both ends\"",
+      "\"\"",
+      "cut \xC3\"quoted\xE2\x80\"",
+      "\xF0\x9F\"\x93\x9A, G\xC3\xB6"
+      "del \"K.\"",
+      std::string("nul \0 \"x\"\x01,", 11),
+      "two\r\nlines \"\xE9t\xE9\"",
+  };
+  for (const std::string& c : cases) {
+    std::string out = "before,";
+    AppendCsvText(out, c);
+    EXPECT_EQ(out, "before," + CsvField(ValidUtf8(c))) << c;
+  }
+  std::string out;
+  AppendCsvText(out, "say \"hi\", \xC3");
+  EXPECT_EQ(out, "\"say \"\"hi\"\", \xEF\xBF\xBD\"");
+}
+
 TEST(Escape, Sha256OfTheScriptHash) {
   const struct {
     std::string in, base64;
