@@ -10,7 +10,15 @@
 // dirty pages of whatever came before are written out (sync) ahead of each
 // timed part, so that none pays for another's writes.
 //
-//   scale_bench [--refyears PATH] [--repeat N] [--keep] [--no-cat] [PAPERS...]
+// On a virtual machine whose free memory goes back to its host within
+// seconds, a part that starts right after many gigabytes were removed writes
+// into memory the host still holds, and runs up to twice as fast as one that
+// starts later (measured here: 18.4 GB written in 19–24 s right after a
+// removal of as much, 36–44 s after 15 s of waiting). So every timed part of a
+// size starts the same way: after the sync, it waits --settle seconds (20 by
+// default from 100,000 papers on, none below).
+//
+//   scale_bench [--refyears PATH] [--repeat N] [--keep] [--no-cat] [--settle S] [PAPERS...]
 //
 // Run in a scratch folder: it writes one folder per size there and removes it
 // before the next (--keep leaves the last one). refyears is looked for next to
@@ -285,6 +293,13 @@ double PlainWrite(const fs::path& file, uint64_t bytes, bool to_disk) {
   return seconds;
 }
 
+// Writes out what is dirty and waits, so that each timed part starts in the
+// same state of memory.
+void Settle(int seconds) {
+  sync();
+  if (seconds > 0) sleep(static_cast<unsigned>(seconds));
+}
+
 // Removes what a run left, so that the next run creates every file anew.
 void RemoveOutputs(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -317,6 +332,7 @@ int main(int argc, char** argv) {
   bool keep = false;
   bool cat = true;
   int repeat = 3;
+  int settle = -1;  // seconds; -1: by size
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -328,6 +344,8 @@ int main(int argc, char** argv) {
       keep = true;
     } else if (arg == "--no-cat") {
       cat = false;
+    } else if (arg == "--settle" && i + 1 < argc) {
+      settle = std::max(0, std::atoi(argv[++i]));
     } else {
       sizes.push_back(std::atoi(arg.c_str()));
     }
@@ -337,8 +355,11 @@ int main(int argc, char** argv) {
   if (access("/usr/bin/time", X_OK) != 0) Die("no /usr/bin/time (Debian package time)");
   refyears = fs::absolute(refyears).string();
 
-  std::printf("scale_bench: %s, keys \"\\r\" (years 0 to the current one), medians of %d\n\n",
-              refyears.c_str(), repeat);
+  std::printf(
+      "scale_bench: %s, keys \"\\r\" (years 0 to the current one), medians of %d, "
+      "settle %s\n\n",
+      refyears.c_str(), repeat,
+      settle < 0 ? "20 s from 100,000 papers" : (std::to_string(settle) + " s").c_str());
   std::string timed, synced;
   for (int papers : sizes) {
     const fs::path dir = fs::absolute("scale-" + std::to_string(papers));
@@ -355,9 +376,10 @@ int main(int argc, char** argv) {
     std::vector<Round> rounds;
     uint64_t written = 0;
     long peak_kib = 0;
+    const int wait = settle >= 0 ? settle : (papers >= 100'000 ? 20 : 0);
     for (int r = 0; r < repeat; ++r) {
       RemoveOutputs(dir);
-      sync();
+      Settle(wait);
       Round round;
       const RunResult run = RunProgram(refyears, dir, "\r");
       round.run = run.seconds;
@@ -366,6 +388,7 @@ int main(int argc, char** argv) {
       const std::vector<fs::path> files = FilesLeft(dir);
       written = BytesOf(files);
       if (cat) {
+        Settle(wait);
         const CopyResult copy = CatCopy(files, dir.parent_path() / "cat-copy.bin");
         round.cat = copy.seconds;
         round.cat_synced = copy.synced;
@@ -373,9 +396,10 @@ int main(int argc, char** argv) {
         // Room for the plain write; the last round of the last size stays
         // when --keep asks for its files.
         RemoveOutputs(dir);
-        sync();
       }
+      Settle(wait);
       round.plain = PlainWrite(dir.parent_path() / "plain-write.bin", written, false);
+      Settle(wait);
       round.plain_synced = PlainWrite(dir.parent_path() / "plain-write.bin", written, true);
       rounds.push_back(round);
     }

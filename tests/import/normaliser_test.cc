@@ -4,11 +4,9 @@
 #include "import/normaliser.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -17,6 +15,7 @@
 
 #include "base/error.h"
 #include "support/error_recorder.h"
+#include "support/file_size_limit.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -318,16 +317,11 @@ TEST_F(NormaliseFailure, ACleanedExportThatCannotBeCreatedIsACreateError) {
 
 TEST_F(NormaliseFailure, AFailedWriteIsAWriteError) {
   WriteFile("scopus.ris", Repeat('w', 3 * kNormaliseReadBytes));
-  // A file-size limit stands in for a full disk.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = 4096;
-  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const std::string message = RunToQuit();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_signal);
+  std::string message;
+  {
+    testing::FileSizeLimit limit(4096);
+    message = RunToQuit();
+  }
   EXPECT_EQ(message, "Error BASE/2016  Write error: scopus.txt");
   ASSERT_EQ(raised_.size(), 1u);
   EXPECT_EQ(raised_[0].os_code, 112);
@@ -357,19 +351,15 @@ TEST_F(NormaliseFailure, RetryRepeatsTheOpeningAndTheCreation) {
 TEST_F(NormaliseFailure, RetryRepeatsTheWriteOnceThereIsRoom) {
   const std::string ris = Repeat('w', 2 * kNormaliseReadBytes + 50);
   WriteFile("scopus.ris", ris);
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = 4096;
-  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  on_error_ = [&](const Error&) {
-    setrlimit(RLIMIT_FSIZE, &old_limit);  // room again
-    return true;
-  };
-  const std::string message = RunToQuit();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_signal);
+  std::string message;
+  {
+    testing::FileSizeLimit limit(4096);
+    on_error_ = [&](const Error&) {
+      limit.Lift();  // room again
+      return true;
+    };
+    message = RunToQuit();
+  }
   EXPECT_EQ(message, "");
   ASSERT_EQ(raised_.size(), 1u);
   EXPECT_EQ(raised_[0].Message(), "Error BASE/2016  Write error: scopus.txt");

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/ntx_file_view.h"
 #include "support/support.h"
 
 namespace refyears {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::Printable;
 using testing::ReadFile;
 using testing::ScratchDir;
@@ -682,26 +682,6 @@ TEST(NtxFailures, StartFailsWhileAnotherProgramHoldsTheFile) {
   close(fd);
   EXPECT_TRUE(builder.Start("rpy.ntx", "rpy", 4, 0));
 }
-
-// A file size limit makes the writes fail: EFBIG, and no signal.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    struct rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  struct rlimit old_;
-  sighandler_t old_handler_;
-};
 
 TEST(NtxFailures, FinishReportsAWriteError) {
   ScratchDir dir;
