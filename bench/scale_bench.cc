@@ -293,6 +293,11 @@ double PlainWrite(const fs::path& file, uint64_t bytes, bool to_disk) {
   return seconds;
 }
 
+// The wait before each timed part when --settle does not set it: none below
+// this size, where the effect was not seen.
+constexpr int kSettleFromPapers = 100'000;
+constexpr int kSettleSeconds = 20;
+
 // Writes out what is dirty and waits, so that each timed part starts in the
 // same state of memory.
 void Settle(int seconds) {
@@ -355,11 +360,13 @@ int main(int argc, char** argv) {
   if (access("/usr/bin/time", X_OK) != 0) Die("no /usr/bin/time (Debian package time)");
   refyears = fs::absolute(refyears).string();
 
+  const std::string settling = settle >= 0 ? std::to_string(settle) + " s"
+                                           : std::to_string(kSettleSeconds) + " s from " +
+                                                 std::to_string(kSettleFromPapers) + " papers";
   std::printf(
       "scale_bench: %s, keys \"\\r\" (years 0 to the current one), medians of %d, "
       "settle %s\n\n",
-      refyears.c_str(), repeat,
-      settle < 0 ? "20 s from 100,000 papers" : (std::to_string(settle) + " s").c_str());
+      refyears.c_str(), repeat, settling.c_str());
   std::string timed, synced;
   for (int papers : sizes) {
     const fs::path dir = fs::absolute("scale-" + std::to_string(papers));
@@ -376,7 +383,7 @@ int main(int argc, char** argv) {
     std::vector<Round> rounds;
     uint64_t written = 0;
     long peak_kib = 0;
-    const int wait = settle >= 0 ? settle : (papers >= 100'000 ? 20 : 0);
+    const int wait = settle >= 0 ? settle : (papers >= kSettleFromPapers ? kSettleSeconds : 0);
     for (int r = 0; r < repeat; ++r) {
       RemoveOutputs(dir);
       Settle(wait);
