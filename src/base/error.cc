@@ -13,11 +13,7 @@ ErrorHandler& InstalledHandler() {
   return handler;
 }
 
-struct Level {
-  const char* name;
-  const char* function;  // nullptr for an operation of the engine
-  int line;
-};
+using Level = CallTraceLevel;
 
 std::vector<Level>& ActiveLevels() {
   static std::vector<Level> levels;
@@ -36,18 +32,6 @@ const char* Description(FileAction action) {
       return "Write error";
   }
   return "";
-}
-
-bool Permits(const Error& error, Choice choice) {
-  switch (choice) {
-    case Choice::kRetry:
-      return error.can_retry;
-    case Choice::kDefault:
-      return error.can_default;
-    case Choice::kQuit:
-      return false;
-  }
-  return false;
 }
 
 }  // namespace
@@ -186,6 +170,18 @@ Error FolderInUse(const std::string& folder) {
                .can_retry = true};
 }
 
+bool Permits(const Error& error, Choice choice) {
+  switch (choice) {
+    case Choice::kRetry:
+      return error.can_retry;
+    case Choice::kDefault:
+      return error.can_default;
+    case Choice::kQuit:
+      return false;
+  }
+  return false;
+}
+
 ErrorHandler SetErrorHandler(ErrorHandler handler) {
   return std::exchange(InstalledHandler(), std::move(handler));
 }
@@ -222,6 +218,10 @@ CallLevel::CallLevel(const char* name, int line) {
 }
 
 CallLevel::~CallLevel() { ActiveLevels().pop_back(); }
+
+CallTrace CurrentCallTrace() { return ActiveLevels(); }
+
+CallTrace SwapCallTrace(CallTrace trace) { return std::exchange(ActiveLevels(), std::move(trace)); }
 
 std::string QuitReport(const Error& error) {
   std::string report = "\r\n";

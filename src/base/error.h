@@ -102,6 +102,9 @@ using ErrorHandler = std::function<Choice(const Error&)>;
 // failure is answered with Quit.
 ErrorHandler SetErrorHandler(ErrorHandler handler);
 
+// Whether `error` offers `choice` (Quit never returns to the caller).
+bool Permits(const Error& error, Choice choice);
+
 // Hands the error to the installed handler. Returns Retry or Default (only the
 // choices the error permits); Quit throws QuitRun.
 Choice RaiseError(const Error& error);
@@ -153,6 +156,20 @@ class CallLevel {
   CallLevel(const CallLevel&) = delete;
   CallLevel& operator=(const CallLevel&) = delete;
 };
+
+// The call levels as they stand, innermost last: kept where a piece of work
+// begins on a thread of its own, they are the levels its failures are shown
+// with when the main thread asks about them (the levels are the main
+// thread's; other threads never change them).
+struct CallTraceLevel {
+  const char* name;
+  const char* function;  // nullptr for an operation of the engine
+  int line;
+};
+using CallTrace = std::vector<CallTraceLevel>;
+CallTrace CurrentCallTrace();
+// Puts `trace` in place of the levels; returns the levels it replaced.
+CallTrace SwapCallTrace(CallTrace trace);
 
 // The report written to standard error when `error` ends the run with Quit.
 std::string QuitReport(const Error& error);

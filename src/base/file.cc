@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,24 @@ int EmptyFile(FileDescriptor& file, const std::string& path, bool locked) {
 int TruncateFile(int fd, uint64_t size) {
   if (Restarting([&] { return ftruncate(fd, static_cast<off_t>(size)); }) != 0) return errno;
   return 0;
+}
+
+bool ReserveSpace(int fd, uint64_t length) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur) return false;
+  const uint64_t held = FileLength(fd);
+  if (length <= held) return true;
+  if (Restarting([&] {
+        return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(held),
+                         static_cast<off_t>(length - held));
+      }) == 0) {
+    return true;
+  }
+  // What was taken before the failure goes back: cutting a file at its own
+  // length frees the blocks held past it.
+  TruncateFile(fd, held);
+  return false;
 }
 
 bool IdentifyFile(int fd, FileIdentity& identity) {

@@ -96,6 +96,12 @@ struct FileIdentity {
 };
 // False when the file cannot be told (fstat(2) fails).
 bool IdentifyFile(int fd, FileIdentity& identity);
+// Holds disk space for `file` to grow to `length` bytes without changing its
+// length (fallocate(2), FALLOC_FL_KEEP_SIZE), so that writes up to there
+// cannot fail for want of space. False when that cannot be promised: the
+// process's file-size limit is lower, the disk has not the room, or the file
+// system cannot hold space; nothing stays held then.
+bool ReserveSpace(int fd, uint64_t length);
 // ftruncate(2); the errno of a failure, 0 when done.
 int TruncateFile(int fd, uint64_t size);
 // The file's length, 0 when it cannot be told.

@@ -2,16 +2,19 @@
 
 #include "import/staging_load.h"
 #include "storage/layouts.h"
+#include "storage/table.h"
+#include "storage/workareas.h"
 
 namespace refyears {
 
-StagedText SetUpImportTables(const std::string& cleaned, CallSite where) {
+StagingState SetUpImportTables(const std::string& cleaned, CallSite where) {
   NoteCall(where);
   DefineStagingTable();
-  StagedText staged;
-  DBSDF(cleaned, staged);
+  StagingState state;
+  if (Table* staging = CurrentTable()) state.load = ParallelLoad::Start(cleaned, *staging);
+  if (state.load == nullptr) DBSDF(cleaned, state.staged);
   DefineResultTables();
-  return staged;
+  return state;
 }
 
 }  // namespace refyears

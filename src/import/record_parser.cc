@@ -26,6 +26,8 @@ constexpr std::string_view kContinuationPointer = "      ";
 // The state of the walk.
 struct Walk {
   Walk(Table& staging, std::unique_ptr<StagedRows> rows) : cursor(staging, std::move(rows)) {}
+  Walk(Table& staging, std::unique_ptr<StagedRows> rows, ParallelLoad& load)
+      : cursor(staging, std::move(rows), load) {}
 
   StagingCursor cursor;
   int64_t n = 1;               // the paper counter
@@ -236,17 +238,35 @@ void TakeRecord(const Rule& rule, Walk& walk, const Text& value,
   rule.action(walk, value, rule.target);
 }
 
+// The walk begins at the first record. The table goes there itself only
+// when no load runs beside the walk; the line is noted all the same.
+void GoToFirstRecord(const ParallelLoad* load, CallSite where = CallSite::Here()) {
+  if (load == nullptr) {
+    DBGOTOP(where);  // an empty area is the engine's "Workarea not in use"
+  } else {
+    NoteCall(where);
+  }
+}
+
 }  // namespace
 
 void ParseRecords(CallSite caller) { ParseRecords(StagedText(), caller); }
 
 void ParseRecords(const StagedText& staged, CallSite caller) {
+  StagingState state{staged, nullptr};
+  ParseRecords(state, caller);
+}
+
+void ParseRecords(StagingState& state, CallSite caller) {
   CallLevel level("ParseRecords", caller);
   DBSELECTAREA(kStagingArea);
-  DBGOTOP();  // an empty area is the engine's "Workarea not in use"
+  GoToFirstRecord(state.load.get());
   Table* staging = CurrentTable();
   if (staging == nullptr) return;
-  Walk walk(*staging, StagedRows::For(staged, *staging));
+  ParallelLoad* load = state.load.get();
+  Walk walk = load == nullptr
+                  ? Walk(*staging, StagedRows::For(state.staged, *staging))
+                  : Walk(*staging, StagedRows::Of(load->file(), load->identity(), *staging), *load);
   StagingCursor& cursor = walk.cursor;
 
   while (!cursor.Eof() && !Contains(cursor.pointer(), "TY")) cursor.Skip(1);
@@ -264,6 +284,10 @@ void ParseRecords(const StagedText& staged, CallSite caller) {
     }
     DBSELECTAREA(kStagingArea);
     cursor.Skip(1);
+  }
+  if (load != nullptr) {
+    state.staged = cursor.Attach();
+    state.load.reset();
   }
 }
 

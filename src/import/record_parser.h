@@ -22,6 +22,7 @@
 #pragma once
 
 #include "base/error.h"
+#include "import/parallel_load.h"
 #include "import/staging_load.h"
 
 namespace refyears {
@@ -31,5 +32,8 @@ void ParseRecords(CallSite caller = CallSite::Here());
 // is the whole load of the staging table as it stands (same result, fewer
 // bytes read).
 void ParseRecords(const StagedText& staged, CallSite caller = CallSite::Here());
+// The same walk, beside the load when it still runs (see parallel_load.h);
+// the load has ended when it returns, and `state` tells what it left.
+void ParseRecords(StagingState& state, CallSite caller = CallSite::Here());
 
 }  // namespace refyears

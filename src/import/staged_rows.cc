@@ -31,13 +31,16 @@ std::unique_ptr<StagedRows> StagedRows::For(const StagedText& staged, const Tabl
   if (staged.table != &table || staged.records != table.RecCount() || table.HasIndex()) {
     return nullptr;
   }
-  FileDescriptor file = OpenForReading(staged.file);
-  FileIdentity identity;
-  if (!file.is_open() || !IdentifyFile(file.get(), identity) || !(identity == staged.identity)) {
-    return nullptr;
-  }
+  return Of(staged.file, staged.identity, table);
+}
+
+std::unique_ptr<StagedRows> StagedRows::Of(const std::string& file, const FileIdentity& identity,
+                                           const Table& table) {
+  FileDescriptor text = OpenForReading(file);
+  FileIdentity now;
+  if (!text.is_open() || !IdentifyFile(text.get(), now) || !(now == identity)) return nullptr;
   const size_t record_bytes = static_cast<size_t>(std::max(table.record_length() - 1, 0));
-  return std::unique_ptr<StagedRows>(new StagedRows(std::move(file), record_bytes));
+  return std::unique_ptr<StagedRows>(new StagedRows(std::move(text), record_bytes));
 }
 
 StagedRows::StagedRows(FileDescriptor file, size_t record_bytes)

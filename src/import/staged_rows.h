@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,10 @@ class StagedRows {
   // is not the whole load of `table` as it stands, or the file has changed
   // since.
   static std::unique_ptr<StagedRows> For(const StagedText& staged, const Table& table);
+  // The records that the lines of `file` make in `table`, however far its
+  // load has come; nullptr when the file is no longer in the state `identity`.
+  static std::unique_ptr<StagedRows> Of(const std::string& file, const FileIdentity& identity,
+                                        const Table& table);
   ~StagedRows();
   StagedRows(const StagedRows&) = delete;
   StagedRows& operator=(const StagedRows&) = delete;

@@ -4,18 +4,23 @@
 //
 // The views point into the table's record window (or into the records read
 // again from the cleaned export, see staged_rows.h) and stay valid only until
-// the cursor moves; read them again after every move. The moves are always
-// the table's own.
+// the cursor moves; read them again after every move. The moves are the
+// table's own; while the table is still being loaded beside the walk (see
+// parallel_load.h) the cursor keeps the place itself, by the same rules, and
+// hands it to the table once the load has ended.
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/text.h"
+#include "import/parallel_load.h"
 #include "import/staged_rows.h"
 #include "storage/table.h"
 
@@ -37,10 +42,39 @@ class StagingCursor {
     }
   }
 
-  bool Eof() const { return table_.Eof(); }
-  int64_t RecNo() const { return table_.RecNo(); }
-  void Skip(int64_t n) { table_.Skip(n); }
-  void GoTo(int64_t recno) { table_.GoTo(recno); }
+  // The same, with `table` still being loaded by `load`; the cursor stands on
+  // the first of the records the load makes.
+  StagingCursor(Table& table, std::unique_ptr<StagedRows> rows, ParallelLoad& load)
+      : StagingCursor(table, std::move(rows)) {
+    load_ = &load;
+    count_ = load.records();
+    blank_record_.assign(static_cast<size_t>(table.record_length()), ' ');
+  }
+
+  bool Eof() const { return load_ ? recno_ > count_ : table_.Eof(); }
+  int64_t RecNo() const { return load_ ? recno_ : table_.RecNo(); }
+  void Skip(int64_t n) {
+    if (!load_) return table_.Skip(n);
+    load_->AnswerWaitingQuestion();
+    if (n > 0) {
+      recno_ = static_cast<uint32_t>(std::min<int64_t>(int64_t{recno_} + n, int64_t{count_} + 1));
+    } else if (n < 0) {
+      recno_ = count_ == 0 ? 1 : static_cast<uint32_t>(std::max<int64_t>(int64_t{recno_} + n, 1));
+    }
+  }
+  void GoTo(int64_t recno) {
+    if (!load_) return table_.GoTo(recno);
+    recno_ = recno >= 1 && recno <= count_ ? static_cast<uint32_t>(recno) : count_ + 1;
+  }
+  // Waits for a load beside the walk to end, and puts the table where the
+  // cursor stands. Returns what the load left (nothing without a load).
+  StagedText Attach() const {
+    if (!load_) return StagedText();
+    ParallelLoad* load = std::exchange(load_, nullptr);
+    StagedText staged = load->Finish();
+    table_.GoTo(recno_);
+    return staged;
+  }
 
   std::string_view pointer() const { return Read(pointer_field_); }
   std::string_view field() const { return Read(field_field_); }
@@ -58,14 +92,15 @@ class StagingCursor {
   std::string_view Read(int field, size_t* line = nullptr) const {
     if (line != nullptr) *line = static_cast<size_t>(table_.record_length());
     if (field < 0) return std::string_view();
-    if (rows_ != nullptr && !table_.Eof()) {
-      const std::string_view record = rows_->Record(table_.RecNo(), line);
+    const size_t width = static_cast<size_t>(table_.fields()[static_cast<size_t>(field)].width);
+    if (load_ && Eof()) return std::string_view(blank_record_).substr(0, width);
+    if (rows_ != nullptr && !Eof()) {
+      const std::string_view record = rows_->Record(static_cast<uint32_t>(RecNo()), line);
       if (!record.empty()) {
-        return record.substr(
-            offsets_[static_cast<size_t>(field)],
-            static_cast<size_t>(table_.fields()[static_cast<size_t>(field)].width));
+        return record.substr(offsets_[static_cast<size_t>(field)], width);
       }
     }
+    Attach();  // the table has it, once loaded
     return table_.Raw(field);
   }
 
@@ -74,6 +109,11 @@ class StagingCursor {
   int field_field_;
   std::unique_ptr<StagedRows> rows_;
   std::vector<size_t> offsets_;  // of each field in a record, after the deletion flag
+  // While a load runs beside the walk: the load, the place, the records.
+  mutable ParallelLoad* load_ = nullptr;
+  uint32_t recno_ = 1;
+  uint32_t count_ = 0;
+  std::string blank_record_;  // what a field reads past the last record
 };
 
 }  // namespace refyears

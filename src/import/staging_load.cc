@@ -32,6 +32,29 @@ FileDescriptor OpenText(const std::string& file) {
 
 }  // namespace
 
+bool AppendLines(int text, const std::string& file, Table& table, uint64_t& loaded) {
+  const size_t limit = static_cast<size_t>(std::max(table.record_length() - 1, 0));
+  LineCutter lines(limit, [&table](std::string_view line) { table.AppendRecord(line); });
+  std::unique_ptr<char[]> buffer(new char[kStagingReadBytes]);
+  char last = 0;
+  for (;;) {
+    Transfer got;
+    const bool read = RetryWhileAsked(
+        [&] {
+          got = ReadSome(text, buffer.get(), kStagingReadBytes);
+          return got.error;
+        },
+        [&](int code) { return ReadError(file, subcode::kRead, code); });
+    if (!read) return false;
+    if (got.done == 0) break;
+    lines.Feed(buffer.get(), got.done);
+    loaded += got.done;
+    last = buffer[got.done - 1];
+  }
+  lines.Finish(last == kEndOfFileMark);
+  return true;
+}
+
 bool DBSDF(const std::string& file) {
   StagedText staged;
   return DBSDF(file, staged);
@@ -50,25 +73,7 @@ bool DBSDF(const std::string& file, StagedText& staged) {
 
   const bool empty_before = table->RecCount() == 0;
   uint64_t loaded = 0;  // bytes read
-  const size_t limit = static_cast<size_t>(std::max(table->record_length() - 1, 0));
-  LineCutter lines(limit, [table](std::string_view line) { table->AppendRecord(line); });
-  std::unique_ptr<char[]> buffer(new char[kStagingReadBytes]);
-  char last = 0;
-  for (;;) {
-    Transfer got;
-    const bool read = RetryWhileAsked(
-        [&] {
-          got = ReadSome(text.get(), buffer.get(), kStagingReadBytes);
-          return got.error;
-        },
-        [&](int code) { return ReadError(file, subcode::kRead, code); });
-    if (!read) return false;
-    if (got.done == 0) break;
-    lines.Feed(buffer.get(), got.done);
-    loaded += got.done;
-    last = buffer[got.done - 1];
-  }
-  lines.Finish(last == kEndOfFileMark);
+  if (!AppendLines(text.get(), file, *table, loaded)) return false;
   FileIdentity identity;
   if (empty_before && IdentifyFile(text.get(), identity) && identity.length == loaded) {
     staged = StagedText{file, identity, table, table->RecCount()};

@@ -50,4 +50,9 @@ struct StagedText {
 // DBSDF, telling in `staged` what the load left.
 bool DBSDF(const std::string& file, StagedText& staged);
 
+// The load's own work: every line of the open file `text` (named `file` in
+// its errors), read from where it stands to its end, appended to `table`.
+// `loaded` counts the bytes read. False when a failed read was passed over.
+bool AppendLines(int text, const std::string& file, Table& table, uint64_t& loaded);
+
 }  // namespace refyears

@@ -21,9 +21,9 @@ void SCOPUS(CallSite caller) {
 
   // The staging table, loaded from the cleaned export, and the result
   // tables, each left open and empty in its own area.
-  const StagedText staged = SetUpImportTables("scopus.txt");
+  StagingState staging = SetUpImportTables("scopus.txt");
 
-  ParseRecords(staged);
+  ParseRecords(staging);
   AlternateLines abstract_lines;
   ExportAbstracts(abstract_lines);
   Reset();

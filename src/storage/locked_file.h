@@ -34,6 +34,8 @@ class LockedFile {
   // (see EmptyFile); a failure raises the write error.
   void Empty();
   uint64_t Size() const;
+  // See ReserveSpace (base/file.h).
+  bool Reserve(uint64_t length) { return ReserveSpace(fd_.get(), length); }
 
  private:
   LockedFile(std::string path, FileDescriptor fd) : path_(std::move(path)), fd_(std::move(fd)) {}

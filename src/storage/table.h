@@ -74,6 +74,10 @@ class Table {
   void Delete();
   bool Deleted() const;
   void Pack();
+  // Holds the disk space for the table to grow to `records` rows, so that
+  // writing them cannot fail for want of room or for the file-size limit;
+  // false when that cannot be promised (nothing is held then).
+  bool Reserve(uint32_t records);
 
   // Fields of the current row; at the end reads are blank and writes store nothing.
   std::string_view Raw(int field) const;  // the stored bytes of the field
