@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,11 +13,6 @@
 
 namespace refyears {
 namespace {
-
-// Thrown on the load's thread when the main thread ends the run while the
-// load waits for an answer: the load stops where it stands, as a Quit stops
-// a load in place.
-struct LoadAbandoned {};
 
 // The rows the lines of the open file make, cut as the load cuts them; none
 // when the file cannot be read to its end or holds too many.
@@ -55,6 +50,12 @@ std::unique_ptr<ParallelLoad> ParallelLoad::Start(const std::string& file, Table
       new ParallelLoad(file, identity, std::move(text), table, *rows));
 }
 
+// The load's questions are shown with the call levels it has in place.
+CallTrace LoadTrace() {
+  CallLevel level("__DBSDF", 0);
+  return CurrentCallTrace();
+}
+
 ParallelLoad::ParallelLoad(std::string file, FileIdentity identity, FileDescriptor text,
                            Table& table, uint32_t records)
     : file_(std::move(file)),
@@ -62,114 +63,36 @@ ParallelLoad::ParallelLoad(std::string file, FileIdentity identity, FileDescript
       text_(std::move(text)),
       table_(table),
       records_(records),
-      trace_([] {
-        CallLevel level("__DBSDF", 0);
-        return CurrentCallTrace();
-      }()),
-      main_thread_(std::this_thread::get_id()) {
-  asks_ = SetErrorHandler([this](const Error& error) { return Handle(error); });
+      questions_(LoadTrace()) {
   thread_ = std::thread([this] { Load(); });
 }
 
 ParallelLoad::~ParallelLoad() {
-  if (finished_) return;
-  WaitForLoad(/*ask=*/false);
-  SetErrorHandler(std::move(asks_));
+  if (!finished_) {
+    questions_.WaitForWorker(/*ask=*/false);
+    Join();
+  }
 }
 
 void ParallelLoad::Load() {
-  bool whole = false;
-  uint64_t loaded = 0;
-  std::exception_ptr failure;
   try {
-    whole = AppendLines(text_.get(), file_, table_, loaded);
-  } catch (const LoadAbandoned&) {
+    whole_ = AppendLines(text_.get(), file_, table_, loaded_);
+  } catch (const WorkAbandoned&) {
   } catch (...) {
-    failure = std::current_exception();
+    failure_ = std::current_exception();
   }
-  const std::lock_guard lock(mutex_);
-  whole_ = whole;
-  loaded_ = loaded;
-  failure_ = failure;
-  ended_ = true;
-  changed_.notify_all();
+  questions_.WorkerEnded();
 }
 
-Choice ParallelLoad::Handle(const Error& error) {
-  if (std::this_thread::get_id() == main_thread_) {
-    // The main thread's failure comes after the whole load, as in place.
-    WaitForLoad(/*ask=*/true);
-    return asks_ ? asks_(error) : Choice::kQuit;
-  }
-  std::unique_lock lock(mutex_);
-  question_ = error;
-  question_waiting_.store(true, std::memory_order_release);
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return answer_.has_value() || abandon_; });
-  if (!answer_) throw LoadAbandoned();
-  const Choice choice = *answer_;
-  answer_.reset();
-  return choice;
-}
-
-void ParallelLoad::AnswerQuestion() {
-  Error question;
-  {
-    const std::lock_guard lock(mutex_);
-    if (!question_) return;
-    question = *question_;
-  }
-  Choice choice = Choice::kQuit;
-  CallTrace own = SwapCallTrace(trace_);
-  try {
-    if (asks_) choice = asks_(question);
-    // Quit, and a choice the error does not offer, end the run as they end
-    // it in place, reported with the load's call levels.
-    if (!Permits(question, choice)) throw QuitRun(QuitReport(question));
-  } catch (...) {
-    SwapCallTrace(std::move(own));
-    {
-      const std::lock_guard lock(mutex_);
-      abandon_ = true;
-      question_.reset();
-      question_waiting_.store(false, std::memory_order_release);
-      changed_.notify_all();
-    }
-    WaitForLoad(/*ask=*/false);
-    throw;
-  }
-  SwapCallTrace(std::move(own));
-  const std::lock_guard lock(mutex_);
-  answer_ = choice;
-  question_.reset();
-  question_waiting_.store(false, std::memory_order_release);
-  changed_.notify_all();
-}
-
-void ParallelLoad::WaitForLoad(bool ask) {
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return ended_ || question_.has_value(); });
-      if (!question_) break;
-      if (!ask) {
-        abandon_ = true;
-        question_.reset();
-        question_waiting_.store(false, std::memory_order_release);
-        changed_.notify_all();
-        continue;
-      }
-    }
-    AnswerQuestion();
-  }
+void ParallelLoad::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
 StagedText ParallelLoad::Finish() {
   if (finished_) return staged_;
-  WaitForLoad(/*ask=*/true);
+  questions_.WaitForWorker(/*ask=*/true);
+  Join();
   finished_ = true;
-  SetErrorHandler(std::move(asks_));
   if (failure_) std::rethrow_exception(failure_);
   FileIdentity now;
   if (whole_ && table_.RecCount() == records_ && IdentifyFile(text_.get(), now) &&

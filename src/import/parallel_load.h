@@ -10,27 +10,23 @@
 // (Table::Reserve): the parser's tables cannot then take the load's room, and
 // the file-size limit cannot stop it. Otherwise the caller loads in place.
 //
-// The main thread asks every question. While the load runs, a failure of the
-// main thread first waits for the load to end (answering the load's own
-// questions), so its error box comes when the load has ended, as it would
-// one step after the other. A failure of the load itself (a read or write
-// error that the held room cannot prevent) waits until the main thread asks
-// about it, with the call levels of the load; Quit there ends the load where
+// Every question is asked on the main thread (see base/worker_questions.h):
+// while the load runs, a failure of the main thread first waits for the load
+// to end, so its error box comes when it would come one step after the
+// other. A failure of the load itself (a read or write error that the held
+// room cannot prevent) is asked about when the main thread next reads a
+// record, with the call levels of the load; Quit there ends the load where
 // it stands, as it ends a load in place.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
-#include "base/error.h"
 #include "base/file.h"
+#include "base/worker_questions.h"
 #include "import/staging_load.h"
 
 namespace refyears {
@@ -44,22 +40,19 @@ class ParallelLoad {
   // in place: the file cannot be read to its end or its rows' room cannot be
   // held (see above).
   static std::unique_ptr<ParallelLoad> Start(const std::string& file, Table& table);
-  // Waits for the load to end (a question it asks now is answered with Quit).
+  // Waits for the load to end (a question it asks now ends it where it stands).
   ~ParallelLoad();
   ParallelLoad(const ParallelLoad&) = delete;
   ParallelLoad& operator=(const ParallelLoad&) = delete;
 
   const std::string& file() const { return file_; }
   const FileIdentity& identity() const { return identity_; }
-  Table& table() const { return table_; }
   // The rows the load makes.
   uint32_t records() const { return records_; }
 
-  // Asks the question the load is waiting on, if any; cheap otherwise, so it
-  // can be called for every record the parser reads.
-  void AnswerWaitingQuestion() {
-    if (question_waiting_.load(std::memory_order_acquire)) AnswerQuestion();
-  }
+  // Asks the question the load waits on, if any; cheap otherwise, so it can
+  // be called for every record the parser reads.
+  void AnswerWaitingQuestion() { questions_.AnswerWaiting(); }
   // Waits for the load to end, asking its questions; then the table is the
   // main thread's again. Returns what the load left, as DBSDF tells it.
   StagedText Finish();
@@ -67,30 +60,20 @@ class ParallelLoad {
  private:
   ParallelLoad(std::string file, FileIdentity identity, FileDescriptor text, Table& table,
                uint32_t records);
-  void Load();                         // the load's thread
-  Choice Handle(const Error& error);   // the installed error handler, on either thread
-  void AnswerQuestion();               // on the main thread
-  void WaitForLoad(bool ask);          // on the main thread
+  void Load();  // the load's thread
+  void Join();
 
   const std::string file_;
   const FileIdentity identity_;
   const FileDescriptor text_;
   Table& table_;
   const uint32_t records_;
-  const CallTrace trace_;  // the call levels of the load, for its questions
-  const std::thread::id main_thread_;
-  ErrorHandler asks_;      // the handler the load replaced, which asks the user
+  WorkerQuestions questions_;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::atomic<bool> question_waiting_{false};
-  std::optional<Error> question_;   // the load's failure, waiting for an answer
-  std::optional<Choice> answer_;    // given to it; none with `abandon_`
-  bool abandon_ = false;            // the load is to end where it stands
-  bool ended_ = false;
-  bool whole_ = false;              // every line was loaded
-  uint64_t loaded_ = 0;             // bytes read
-  std::exception_ptr failure_;      // what else ended the load's thread
+  // Written by the load's thread before it ends.
+  bool whole_ = false;         // every line was loaded
+  uint64_t loaded_ = 0;        // bytes read
+  std::exception_ptr failure_;  // what else ended the load
   std::thread thread_;
   bool finished_ = false;
   StagedText staged_;

@@ -12,6 +12,7 @@
 
 #include "import/import_fixture.h"
 #include "import/normaliser.h"
+#include "import/parallel_load.h"
 #include "import/record_parser.h"
 #include "import/staging_cursor.h"
 #include "import/staging_load.h"
@@ -116,35 +117,48 @@ TEST(StagedRows, NoneForALoadThatIsNotWholeOrAFileChangedSince) {
   }
 }
 
+// How the parser gets its records.
+enum class Source { kTable, kExport, kExportBesideTheLoad };
+
 // The import up to the parser, as the run does it, with the records read from
-// the table or from the cleaned export; the dumps of the five tables.
-std::string ParseAndDump(const std::string& ris, bool from_the_export) {
+// the table, from the cleaned export, or from it while the table is still
+// being loaded; the dumps of the five tables and of the staging table.
+std::string ParseAndDump(const std::string& ris, Source source) {
   ResetWorkAreas();
   WriteFile("scopus.ris", ris);
   NormaliseExport();
   DBSELECTAREA(1);
   DefineTable("data", DataLayout(), StructureStart::kRecreate);
-  StagedText staged;
-  DBSDF("scopus.txt", staged);
+  StagingState state;
+  if (source == Source::kExportBesideTheLoad) {
+    state.load = ParallelLoad::Start("scopus.txt", *CurrentTable());
+    EXPECT_NE(state.load, nullptr);
+  } else {
+    DBSDF("scopus.txt", state.staged);
+  }
   const char* const names[] = {"ti", "au", "cs", "kw", "cr"};
   const Layout* layouts[] = {&TiLayout(), &AuLayout(), &CsLayout(), &KwLayout(), &CrLayout()};
   for (int i = 0; i < 5; ++i) {
     DBSELECTAREA(i + 2);
     DefineTable(names[i], *layouts[i], StructureStart::kEmpty);
   }
-  if (from_the_export) {
-    ParseRecords(staged);
-  } else {
+  if (source == Source::kTable) {
     ParseRecords();
+  } else {
+    ParseRecords(state);
   }
+  EXPECT_EQ(state.load, nullptr);
+  const int64_t staging_at = TableInArea(1)->RecNo();
   DBCLOSEALL();
-  std::string dump;
-  for (const char* name : names) dump += testing::DumpTableText(std::string(name) + ".dbf");
+  std::string dump = "data at " + std::to_string(staging_at) + "\n";
+  for (const char* name : {"data", "ti", "au", "cs", "kw", "cr"}) {
+    dump += testing::DumpTableText(std::string(name) + ".dbf");
+  }
   return dump;
 }
 
 // A long line of more pieces than the ring holds sends the parser back past
-// the ring, to the table.
+// the ring, to the table (beside the load: once the load has ended).
 TEST(StagedRows, TheParserLeavesTheSameTablesAsFromTheTable) {
   const std::string paper = "TY  - JOUR\nTI  - A title\nAU  - Smith, J.\nAD  - Somewhere\n";
   const struct {
@@ -162,10 +176,10 @@ TEST(StagedRows, TheParserLeavesTheSameTablesAsFromTheTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    const std::string from_table = ParseAndDump(c.ris, false);
-    const std::string from_export = ParseAndDump(c.ris, true);
-    EXPECT_FALSE(from_table.empty());
-    EXPECT_EQ(from_export, from_table);
+    const std::string from_table = ParseAndDump(c.ris, Source::kTable);
+    EXPECT_NE(from_table.find("A title"), std::string::npos);
+    EXPECT_EQ(ParseAndDump(c.ris, Source::kExport), from_table);
+    EXPECT_EQ(ParseAndDump(c.ris, Source::kExportBesideTheLoad), from_table);
   }
 }
 
