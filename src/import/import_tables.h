@@ -14,6 +14,6 @@ namespace refyears {
 // the creation of the result tables and the parser where it can (see
 // parallel_load.h); the state tells the parser how it stands.
 StagingState SetUpImportTables(const std::string& cleaned = "scopus.txt",
-                             CallSite where = CallSite::Here());
+                               CallSite where = CallSite::Here());
 
 }  // namespace refyears

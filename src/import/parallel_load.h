@@ -71,8 +71,8 @@ class ParallelLoad {
   WorkerQuestions questions_;
 
   // Written by the load's thread before it ends.
-  bool whole_ = false;         // every line was loaded
-  uint64_t loaded_ = 0;        // bytes read
+  bool whole_ = false;          // every line was loaded
+  uint64_t loaded_ = 0;         // bytes read
   std::exception_ptr failure_;  // what else ended the load
   std::thread thread_;
   bool finished_ = false;

@@ -10,8 +10,8 @@
 // hands it to the table once the load has ended.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -374,9 +374,8 @@ void Table::AppendWith(std::string_view data) {
 
 bool Table::Reserve(uint32_t records) {
   // The rows, and the end mark after them.
-  return file_ != nullptr &&
-         file_->Reserve(static_cast<uint64_t>(header_length_) +
-                        static_cast<uint64_t>(records) * record_length_ + 1);
+  return file_ != nullptr && file_->Reserve(static_cast<uint64_t>(header_length_) +
+                                            static_cast<uint64_t>(records) * record_length_ + 1);
 }
 
 void Table::Delete() {
