@@ -32,8 +32,8 @@ class WorkerQuestionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetErrorHandler([this](const Error& error) {
-      asked.push_back({error.Message(), std::this_thread::get_id() == main_thread,
-                       QuitReport(error)});
+      asked.push_back(
+          {error.Message(), std::this_thread::get_id() == main_thread, QuitReport(error)});
       return answers.empty() ? Choice::kQuit : std::exchange(answers, {}).front();
     });
   }
@@ -106,8 +106,9 @@ TEST_F(WorkerQuestionsTest, QuitStopsTheWorkerWhereItStandsAndEndsTheMainThread)
     worker.join();
   }
   EXPECT_FALSE(went_on);
-  EXPECT_EQ(report, "\r\nError DBFNTX/1011  Write error: data.dbf\r\nCalled from WORK(0)  "
-                    "\r\nCalled from OUTER(7)  \r\n");
+  EXPECT_EQ(report,
+            "\r\nError DBFNTX/1011  Write error: data.dbf\r\nCalled from WORK(0)  "
+            "\r\nCalled from OUTER(7)  \r\n");
 }
 
 // A failure on the main thread waits for the worker: the worker's question
