@@ -16,7 +16,10 @@
 // starts later (measured here: 18.4 GB written in 19–24 s right after a
 // removal of as much, 36–44 s after 15 s of waiting). So every timed part of a
 // size starts the same way: after the sync, it waits --settle seconds (20 by
-// default from 100,000 papers on, none below).
+// default from 100,000 papers on, none below). A write into a page cache full
+// of clean pages is faster still (18 GB in 26 s against 67 s into memory just
+// freed), so the plain writes, like the run, start with the run's files gone;
+// only the cat copy, which reads them, has them beside it.
 //
 //   scale_bench [--refyears PATH] [--repeat N] [--keep] [--no-cat] [--settle S] [PAPERS...]
 //
@@ -27,8 +30,8 @@
 // inside each round and the table gives the medians of the rounds. Peak memory
 // is the largest resident size /usr/bin/time reports for the run. Needs about
 // twice the bytes the run writes free on the disk (26 GB per copy at 250,000
-// papers); with --no-cat there is no cat copy, the run's files are removed
-// before the plain writes, and the bytes of one run are enough. Prints
+// papers); with --no-cat there is no cat copy, and the bytes of one run are
+// enough. Prints
 // Markdown tables.
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -399,11 +402,13 @@ int main(int argc, char** argv) {
         const CopyResult copy = CatCopy(files, dir.parent_path() / "cat-copy.bin");
         round.cat = copy.seconds;
         round.cat_synced = copy.synced;
-      } else if (!(keep && r == repeat - 1 && papers == sizes.back())) {
-        // Room for the plain write; the last round of the last size stays
-        // when --keep asks for its files.
-        RemoveOutputs(dir);
       }
+      // The plain writes start as the run did, with the run's files gone: a
+      // write into a page cache full of clean pages (the run's files, kept)
+      // was 2.6 times as fast here as one into memory just freed (18 GB in
+      // 26 s against 67 s). The last round of the last size keeps its files
+      // when --keep asks for them, and its plain writes are timed beside them.
+      if (!(keep && r == repeat - 1 && papers == sizes.back())) RemoveOutputs(dir);
       Settle(wait);
       round.plain = PlainWrite(dir.parent_path() / "plain-write.bin", written, false);
       Settle(wait);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -45,9 +46,17 @@ std::unique_ptr<ParallelLoad> ParallelLoad::Start(const std::string& file, Table
   if (!text.is_open() || !IdentifyFile(text.get(), identity)) return nullptr;
   const size_t record_bytes = static_cast<size_t>(std::max(table.record_length() - 1, 0));
   const std::optional<uint32_t> rows = CountRows(text.get(), identity.length, record_bytes);
-  if (!rows || !table.Reserve(*rows)) return nullptr;
-  return std::unique_ptr<ParallelLoad>(
-      new ParallelLoad(file, identity, std::move(text), table, *rows));
+  FileIdentity counted;  // a file that changed while it was counted is loaded in place
+  if (!rows || !IdentifyFile(text.get(), counted) || !(counted == identity) ||
+      !table.Reserve(*rows)) {
+    return nullptr;
+  }
+  try {
+    return std::unique_ptr<ParallelLoad>(
+        new ParallelLoad(file, identity, std::move(text), table, *rows));
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to be had: the load runs in place, into the room held
+  }
 }
 
 // The load's questions are shown with the call levels it has in place.
