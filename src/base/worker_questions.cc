@@ -19,7 +19,9 @@ void WorkerQuestions::WorkerEnded() {
 
 Choice WorkerQuestions::Handle(const Error& error) {
   if (std::this_thread::get_id() == main_thread_) {
-    WaitForWorker(/*ask=*/true);
+    // A failure while a question of the worker is being asked (the box
+    // itself failing) is asked about at once, not behind that question.
+    if (!asking_) WaitForWorker(/*ask=*/true);
     return asks_ ? asks_(error) : Choice::kQuit;
   }
   std::unique_lock lock(mutex_);
@@ -40,12 +42,15 @@ void WorkerQuestions::Answer() {
   }
   Choice choice = Choice::kQuit;
   CallTrace own = SwapCallTrace(trace_);
+  asking_ = true;
   try {
     if (asks_) choice = asks_(question);
+    asking_ = false;
     // Quit, or a choice the error does not offer, ends the run as it would
     // on the main thread, reported with the worker's call levels.
     if (!Permits(question, choice)) throw QuitRun(QuitReport(question));
   } catch (...) {
+    asking_ = false;
     SwapCallTrace(std::move(own));
     Reply(std::nullopt);
     WaitForWorker(/*ask=*/false);

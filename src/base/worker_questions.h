@@ -55,7 +55,8 @@ class WorkerQuestions {
 
   const CallTrace trace_;
   const std::thread::id main_thread_;
-  ErrorHandler asks_;  // the handler in place before, which asks the user
+  ErrorHandler asks_;    // the handler in place before, which asks the user
+  bool asking_ = false;  // a question of the worker is being asked (main thread)
 
   std::mutex mutex_;
   std::condition_variable changed_;
