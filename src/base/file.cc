@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -217,6 +218,13 @@ bool ReserveSpace(int fd, uint64_t length) {
   if (limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur) return false;
   const uint64_t held = FileLength(fd);
   if (length <= held) return true;
+  // Not even tried without the room for it: a failed fallocate may have
+  // taken blocks before it gave up.
+  struct statvfs disk;
+  if (fstatvfs(fd, &disk) != 0 ||
+      static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < length - held) {
+    return false;
+  }
   if (Restarting([&] {
         return fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(held),
                          static_cast<off_t>(length - held));

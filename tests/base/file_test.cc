@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/support.h"
 
 namespace refyears {
@@ -245,6 +247,51 @@ TEST(FileDescriptors, CloseOnceAndKeepErrno) {
   EXPECT_FALSE(c.is_open());
   EXPECT_NE(fcntl(held, F_GETFD), -1);  // released, not closed
   ::close(held);
+}
+
+// Room is held past the file's end without changing its length, and only
+// when the writes up to there can be promised; a refusal holds nothing.
+TEST(FileRoom, HeldOnlyWhereTheWritesCanBePromised) {
+  ScratchDir dir;
+  const std::string path = dir.File("table.dbf");
+  auto blocks_of = [](int fd) {
+    struct stat st;
+    fstat(fd, &st);
+    return st.st_blocks;
+  };
+  const struct {
+    const char* what;
+    uint64_t length;
+    rlim_t limit;  // RLIM_INFINITY: none
+    bool held;
+  } cases[] = {
+      {"8 MiB, no limit", 8u << 20, RLIM_INFINITY, true},
+      {"8 MiB under a limit of 16 MiB", 8u << 20, 16u << 20, true},
+      {"8 MiB past a limit of 4 MiB", 8u << 20, 4u << 20, false},
+      {"more than any disk holds", uint64_t{1} << 60, RLIM_INFINITY, false},
+      {"no more than the file has", 3, RLIM_INFINITY, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    FileDescriptor file = OpenFile(path, O_RDWR | O_CREAT, 0644);
+    ASSERT_TRUE(file.is_open());
+    ASSERT_EQ(WriteFull(file.get(), "abc", 3).error, 0);
+    const auto blocks_before = blocks_of(file.get());
+    bool held;
+    {
+      std::optional<testing::FileSizeLimit> limit;
+      if (c.limit != RLIM_INFINITY) limit.emplace(c.limit);
+      held = ReserveSpace(file.get(), c.length);
+    }
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(FileLength(file.get()), 3u);
+    if (c.held && c.length > (1u << 20)) {
+      EXPECT_GE(static_cast<uint64_t>(blocks_of(file.get())) * 512, c.length);
+    } else {
+      EXPECT_EQ(blocks_of(file.get()), blocks_before);
+    }
+  }
 }
 
 }  // namespace
