@@ -46,19 +46,20 @@ std::unique_ptr<StagedRows> StagedRows::Of(const std::string& file, const FileId
 StagedRows::StagedRows(FileDescriptor file, size_t record_bytes)
     : file_(std::move(file)),
       record_bytes_(record_bytes),
-      ring_(kRingRecords * record_bytes, ' '),
-      held_(kRingRecords, 0),
+      ring_(std::make_unique_for_overwrite<char[]>(kRingRecords * record_bytes)),
+      held_(kRingRecords, record_bytes),
       buffer_(new char[kStagingReadBytes]),
       cutter_(new Cutter(record_bytes, this)) {}
 
 StagedRows::~StagedRows() = default;
 
-// The ring starts blank; a slot taken again is blanked only where its former
-// record reached past the new one, so a record costs its own bytes, not the
-// record length.
+// A slot is blanked only where its former record reached past the new one,
+// so a record costs its own bytes, not the record length. A slot not yet used
+// counts as reaching to its end: it is blanked when first taken, and a ring
+// that a short export never fills is never touched past its last record.
 void StagedRows::Keep(std::string_view line) {
   const size_t at = static_cast<size_t>(cut_ % kRingRecords);
-  char* slot = ring_.data() + at * record_bytes_;
+  char* slot = ring_.get() + at * record_bytes_;
   const size_t n = std::min(line.size(), record_bytes_);
   std::memcpy(slot, line.data(), n);
   if (held_[at] > n) std::memset(slot + n, ' ', held_[at] - n);
@@ -96,8 +97,7 @@ std::string_view StagedRows::Record(uint32_t recno, size_t* line) {
   if (recno > cut_ || cut_ - recno >= kRingRecords) return {};
   if (line != nullptr) *line = held_[(recno - 1) % kRingRecords];
   return std::string_view(
-      ring_.data() + static_cast<size_t>((recno - 1) % kRingRecords) * record_bytes_,
-      record_bytes_);
+      ring_.get() + static_cast<size_t>((recno - 1) % kRingRecords) * record_bytes_, record_bytes_);
 }
 
 }  // namespace refyears

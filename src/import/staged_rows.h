@@ -52,7 +52,7 @@ class StagedRows {
   struct Cutter;
   FileDescriptor file_;
   size_t record_bytes_;
-  std::vector<char> ring_;
+  std::unique_ptr<char[]> ring_;
   std::vector<size_t> held_;  // the line bytes in each slot of the ring, the rest blank
   uint64_t cut_ = 0;          // records cut so far
   std::unique_ptr<char[]> buffer_;

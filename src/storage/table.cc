@@ -114,8 +114,7 @@ void Table::Layout() {
   header_length_ = dbf::HeaderLength(static_cast<int>(fields_.size()));
   blank_row_.assign(static_cast<size_t>(record_length_), ' ');
   window_capacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / record_length_));
-  window_.clear();  // allocated by the first read or append: many tables only pass through
-  window_.shrink_to_fit();
+  window_.reset();  // allocated by the first read or append: many tables only pass through
   window_count_ = 0;
   window_first_ = 1;
 }
@@ -355,12 +354,16 @@ void Table::AppendWith(std::string_view data) {
     window_count_ = 0;
     if (window_first_ < recno) {
       window_count_ = recno - window_first_;
-      file_->ReadAt(static_cast<uint64_t>(header_length_) +
-                        static_cast<uint64_t>(window_first_ - 1) * record_length_,
-                    window_.data(), static_cast<size_t>(window_count_) * record_length_);
+      const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
+      const size_t got =
+          file_->ReadAt(static_cast<uint64_t>(header_length_) +
+                            static_cast<uint64_t>(window_first_ - 1) * record_length_,
+                        window_.get(), bytes);
+      // Records missing from a damaged file read as blank rows.
+      if (got < bytes) std::memset(window_.get() + got, ' ', bytes - got);
     }
   }
-  char* row = window_.data() + static_cast<size_t>(window_count_) * record_length_;
+  char* row = window_.get() + static_cast<size_t>(window_count_) * record_length_;
   const size_t copied = std::min<size_t>(data.size(), static_cast<size_t>(record_length_ - 1));
   row[0] = ' ';
   if (copied > 0) std::memcpy(row + 1, data.data(), copied);

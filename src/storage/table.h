@@ -137,9 +137,9 @@ class Table {
   uint32_t pending_ = 0;  // a row appended under the index, entered when it is left
 
   // The window of consecutive records held in memory.
-  mutable std::vector<char> window_;
-  mutable uint32_t window_first_ = 1;  // record number of the window's first record
-  mutable uint32_t window_count_ = 0;  // records held
+  mutable std::unique_ptr<char[]> window_;  // uninitialised: a page is touched when used
+  mutable uint32_t window_first_ = 1;       // record number of the window's first record
+  mutable uint32_t window_count_ = 0;       // records held
   uint32_t window_capacity_ = 1;
   mutable uint32_t dirty_first_ = 0;  // changed records, as window positions [first, last)
   mutable uint32_t dirty_last_ = 0;

@@ -2,6 +2,7 @@
 // row outside it is reached, its changed records written back in one piece.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "storage/locked_file.h"
 #include "storage/table.h"
@@ -13,13 +14,15 @@ void Table::Flush() const {
   const uint64_t offset = static_cast<uint64_t>(header_length_) +
                           static_cast<uint64_t>(window_first_ - 1 + dirty_first_) * record_length_;
   const size_t bytes = static_cast<size_t>(dirty_last_ - dirty_first_) * record_length_;
-  file_->WriteAt(offset, window_.data() + static_cast<size_t>(dirty_first_) * record_length_,
-                 bytes);
+  file_->WriteAt(offset, window_.get() + static_cast<size_t>(dirty_first_) * record_length_, bytes);
   dirty_first_ = dirty_last_ = 0;
 }
 
 void Table::AllocateWindow() const {
-  if (window_.empty()) window_.resize(static_cast<size_t>(window_capacity_) * record_length_);
+  if (!window_) {
+    window_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(window_capacity_) *
+                                                     record_length_);
+  }
 }
 
 char* Table::Row(uint32_t recno) const {
@@ -31,11 +34,11 @@ char* Table::Row(uint32_t recno) const {
     const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
     const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +
                                          static_cast<uint64_t>(window_first_ - 1) * record_length_,
-                                     window_.data(), bytes);
+                                     window_.get(), bytes);
     // Records missing from a damaged file read as blank rows.
-    if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
+    if (got < bytes) std::memset(window_.get() + got, ' ', bytes - got);
   }
-  return window_.data() + static_cast<size_t>(recno - window_first_) * record_length_;
+  return window_.get() + static_cast<size_t>(recno - window_first_) * record_length_;
 }
 
 const char* Table::CurrentRow() const {
