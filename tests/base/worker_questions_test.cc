@@ -12,13 +12,8 @@
 namespace refyears {
 namespace {
 
-Error Failure(const std::string& file) {
-  return Error{.subsystem = kTableDriver,
-               .subcode = subcode::kWrite,
-               .description = "Write error",
-               .filename = file,
-               .can_retry = true};
-}
+// The engine's own write error, without an errno to show.
+Error Failure(const std::string& file) { return WriteError(file, subcode::kWrite, 0); }
 
 // What the handler saw of each question: the message, whether it was asked on
 // the main thread, and the call levels it was shown with.
