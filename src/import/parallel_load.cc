@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "import/line_cutter.h"
 #include "storage/table.h"
@@ -20,14 +20,14 @@ namespace {
 std::optional<uint32_t> CountRows(int text, uint64_t length, size_t record_bytes) {
   uint64_t rows = 0;
   LineCutter lines(record_bytes, [&rows](std::string_view) { ++rows; });
-  std::vector<char> buffer(kStagingReadBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kStagingReadBytes);
   uint64_t offset = 0;
   char last = 0;
   for (;;) {
-    const Transfer got = ReadFullAt(text, offset, buffer.data(), buffer.size());
+    const Transfer got = ReadFullAt(text, offset, buffer.get(), kStagingReadBytes);
     if (got.error != 0) return std::nullopt;
     if (got.done == 0) break;
-    lines.Feed(buffer.data(), got.done);
+    lines.Feed(buffer.get(), got.done);
     offset += got.done;
     last = buffer[got.done - 1];
   }
