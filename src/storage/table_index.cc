@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "base/error.h"
 #include "base/numeric_format.h"
@@ -88,12 +90,20 @@ void Table::BuildIndex(const std::string& index_path) {
         continue;
       return;  // Default: the table goes on without an index
     }
+    // Equal keys come together, so a key is encoded once for its whole run.
+    std::string key;
+    std::optional<uint32_t> key_word;  // the high word of the entries `key` encodes
     const bool read_back = entries.ForEach([&](uint64_t e) {
-      const int64_t scaled = static_cast<int64_t>(e >> 32) - (int64_t{1} << 31);
-      const Number value =
-          f.decimals == 0 ? Number(scaled) : Number::Fraction(static_cast<double>(scaled) / scale);
-      builder.Add(EncodeNumericKey(value, index_key_size_, f.decimals),
-                  static_cast<uint32_t>(e & 0xFFFFFFFFu));
+      const uint32_t word = static_cast<uint32_t>(e >> 32);
+      if (key_word != word) {
+        const int64_t scaled = int64_t{word} - (int64_t{1} << 31);
+        const Number value = f.decimals == 0
+                                 ? Number(scaled)
+                                 : Number::Fraction(static_cast<double>(scaled) / scale);
+        key = EncodeNumericKey(value, index_key_size_, f.decimals);
+        key_word = word;
+      }
+      builder.Add(key, static_cast<uint32_t>(e & 0xFFFFFFFFu));
     });
     const int read_error = errno;
     index_ = builder.Finish();
