@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "import/line_cutter.h"
@@ -46,24 +47,26 @@ std::unique_ptr<StagedRows> StagedRows::Of(const std::string& file, const FileId
 StagedRows::StagedRows(FileDescriptor file, size_t record_bytes)
     : file_(std::move(file)),
       record_bytes_(record_bytes),
-      ring_(std::make_unique_for_overwrite<char[]>(kRingRecords * record_bytes)),
-      held_(kRingRecords, record_bytes),
+      text_bytes_((kRingRecords + 1) * record_bytes),
+      held_(kRingRecords),
       buffer_(new char[kStagingReadBytes]),
-      cutter_(new Cutter(record_bytes, this)) {}
+      cutter_(new Cutter(record_bytes, this)) {
+  // Pages of the ring are touched only as lines reach them.
+  text_ = std::make_unique_for_overwrite<char[]>(text_bytes_);
+}
 
 StagedRows::~StagedRows() = default;
 
-// A slot is blanked only where its former record reached past the new one,
-// so a record costs its own bytes, not the record length. A slot not yet used
-// counts as reaching to its end: it is blanked when first taken, and a ring
-// that a short export never fills is never touched past its last record.
+// The line goes after the one before, or to the start of the ring when it
+// would run past the end. The lines of the kRingRecords records before it,
+// with the gap a wrap leaves (shorter than a record), take less than the
+// room of kRingRecords + 1 records, so the new line never reaches them.
 void StagedRows::Keep(std::string_view line) {
-  const size_t at = static_cast<size_t>(cut_ % kRingRecords);
-  char* slot = ring_.get() + at * record_bytes_;
   const size_t n = std::min(line.size(), record_bytes_);
-  std::memcpy(slot, line.data(), n);
-  if (held_[at] > n) std::memset(slot + n, ' ', held_[at] - n);
-  held_[at] = n;
+  if (text_end_ + n > text_bytes_) text_end_ = 0;
+  if (n > 0) std::memcpy(text_.get() + text_end_, line.data(), n);
+  held_[static_cast<size_t>(cut_ % kRingRecords)] = Held{text_end_, n};
+  text_end_ += n;
   ++cut_;
 }
 
@@ -90,14 +93,13 @@ bool StagedRows::Advance() {
   return true;
 }
 
-std::string_view StagedRows::Record(uint32_t recno, size_t* line) {
-  if (recno == 0) return {};
+std::optional<std::string_view> StagedRows::Line(uint32_t recno) {
+  if (recno == 0) return std::nullopt;
   while (cut_ < recno && Advance()) {
   }
-  if (recno > cut_ || cut_ - recno >= kRingRecords) return {};
-  if (line != nullptr) *line = held_[(recno - 1) % kRingRecords];
-  return std::string_view(
-      ring_.get() + static_cast<size_t>((recno - 1) % kRingRecords) * record_bytes_, record_bytes_);
+  if (recno > cut_ || cut_ - recno >= kRingRecords) return std::nullopt;
+  const Held& held = held_[(recno - 1) % kRingRecords];
+  return std::string_view(text_.get() + held.at, held.length);
 }
 
 }  // namespace refyears

@@ -3,15 +3,19 @@
 // the file is a small fraction of the table, so the record parser reads an
 // eighth of the bytes, mostly still in the page cache.
 //
-// The lines are cut as the load cut them and held in a ring of the most
-// recent records. A record that has left the ring (the parser went back past
-// a long line) or that the file cannot give (a failed read) is not given: the
-// caller reads it from the table, which holds the same bytes.
+// The lines are cut as the load cut them and the most recent ones are held
+// in a ring, packed one after another: copying a line costs its own bytes and
+// stays in the caches, where a slot per record would spread the lines 1005
+// bytes apart. The blanks that pad a record are left to the reader. A record
+// that has left the ring (the parser went back past a long line) or that the
+// file cannot give (a failed read) is not given: the caller reads it from the
+// table, which holds the same bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +41,11 @@ class StagedRows {
   StagedRows(const StagedRows&) = delete;
   StagedRows& operator=(const StagedRows&) = delete;
 
-  // The bytes of record `recno` after its deletion flag, blank-padded to the
-  // record's length; empty when the record is not to be had here. `line`
-  // tells how many of them came from its line (the rest are blanks).
-  std::string_view Record(uint32_t recno, size_t* line = nullptr);
+  // The bytes of record `recno` that came from its line (at most the record's
+  // length after its deletion flag; the rest of the record is blanks), or
+  // nothing when the record is not to be had here. The view stays valid until
+  // kRingRecords later records have been cut.
+  std::optional<std::string_view> Line(uint32_t recno);
 
   static constexpr size_t kRingRecords = 4096;
 
@@ -50,11 +55,21 @@ class StagedRows {
   bool Advance();                    // cuts the next piece of the file; false at its end
 
   struct Cutter;
+  // Where a record's line lies in `text_`.
+  struct Held {
+    size_t at = 0;
+    size_t length = 0;
+  };
   FileDescriptor file_;
   size_t record_bytes_;
-  std::unique_ptr<char[]> ring_;
-  std::vector<size_t> held_;  // the line bytes in each slot of the ring, the rest blank
-  uint64_t cut_ = 0;          // records cut so far
+  // The lines of the most recent records, one after another, wrapping to the
+  // start when the next line does not fit before the end: room for one record
+  // more than the ring holds, so the last kRingRecords lines are always whole.
+  std::unique_ptr<char[]> text_;
+  size_t text_bytes_;
+  size_t text_end_ = 0;     // where the next line goes
+  std::vector<Held> held_;  // by record, modulo kRingRecords
+  uint64_t cut_ = 0;        // records cut so far
   std::unique_ptr<char[]> buffer_;
   size_t buffer_used_ = 0, buffer_filled_ = 0;
   char last_byte_ = 0;

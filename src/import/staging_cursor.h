@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,7 @@ class StagingCursor {
         field_field_(table.FieldIndex("field")),
         rows_(std::move(rows)) {
     size_t offset = 0;
+    padded_.resize(table.fields().size());
     for (size_t i = 0; i < table.fields().size(); ++i) {
       offsets_.push_back(offset);
       offset += static_cast<size_t>(table.fields()[i].width);
@@ -80,25 +82,38 @@ class StagingCursor {
   std::string_view field() const { return Read(field_field_); }
   // TrimmedEnd(field()), without scanning blanks that are known to be padding.
   std::string_view trimmed_field() const {
-    size_t line = 0;
-    const std::string_view field = Read(field_field_, &line);
-    const size_t offset = field_field_ < 0 ? 0 : offsets_[static_cast<size_t>(field_field_)];
-    return TrimmedEnd(field.substr(0, line > offset ? line - offset : 0));
+    if (field_field_ < 0) return std::string_view();
+    if (const std::optional<std::string_view> line = StagedLine()) {
+      const size_t offset = offsets_[static_cast<size_t>(field_field_)];
+      const size_t width = Width(field_field_);
+      return TrimmedEnd(line->size() > offset ? line->substr(offset, width) : std::string_view());
+    }
+    return TrimmedEnd(Read(field_field_));
   }
 
  private:
-  // `line`, when given, is set to the bytes of the record that are not known
-  // to be padding (all of them when the record comes from the table).
-  std::string_view Read(int field, size_t* line = nullptr) const {
-    if (line != nullptr) *line = static_cast<size_t>(table_.record_length());
+  size_t Width(int field) const {
+    return static_cast<size_t>(table_.fields()[static_cast<size_t>(field)].width);
+  }
+
+  // The line of the current record from the cleaned export, when it has it.
+  std::optional<std::string_view> StagedLine() const {
+    if (rows_ == nullptr || Eof()) return std::nullopt;
+    return rows_->Line(static_cast<uint32_t>(RecNo()));
+  }
+
+  std::string_view Read(int field) const {
     if (field < 0) return std::string_view();
-    const size_t width = static_cast<size_t>(table_.fields()[static_cast<size_t>(field)].width);
+    const size_t width = Width(field);
     if (load_ && Eof()) return std::string_view(blank_record_).substr(0, width);
-    if (rows_ != nullptr && !Eof()) {
-      const std::string_view record = rows_->Record(static_cast<uint32_t>(RecNo()), line);
-      if (!record.empty()) {
-        return record.substr(offsets_[static_cast<size_t>(field)], width);
-      }
+    if (const std::optional<std::string_view> line = StagedLine()) {
+      const size_t offset = offsets_[static_cast<size_t>(field)];
+      if (offset + width <= line->size()) return line->substr(offset, width);
+      // The field reaches into the record's padding: a blank-padded copy.
+      std::string& padded = padded_[static_cast<size_t>(field)];
+      padded.assign(width, ' ');
+      if (offset < line->size()) line->copy(padded.data(), line->size() - offset, offset);
+      return padded;
     }
     Attach();  // the table has it, once loaded
     return table_.Raw(field);
@@ -108,7 +123,8 @@ class StagingCursor {
   int pointer_field_;
   int field_field_;
   std::unique_ptr<StagedRows> rows_;
-  std::vector<size_t> offsets_;  // of each field in a record, after the deletion flag
+  std::vector<size_t> offsets_;              // of each field in a record, after the deletion flag
+  mutable std::vector<std::string> padded_;  // by field: its last blank-padded copy
   // While a load runs beside the walk: the load, the place, the records.
   mutable ParallelLoad* load_ = nullptr;
   uint32_t recno_ = 1;

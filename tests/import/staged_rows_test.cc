@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/import_fixture.h"
@@ -74,10 +78,16 @@ TEST(StagedRows, GiveEveryRecordAsTheTableHoldsIt) {
     Table& table = Load(c.text, staged);
     std::unique_ptr<StagedRows> rows = StagedRows::For(staged, table);
     ASSERT_NE(rows, nullptr);
+    const size_t record_bytes = static_cast<size_t>(table.record_length() - 1);
     for (uint32_t r = 1; r <= table.RecCount(); ++r) {
-      ASSERT_EQ(rows->Record(r), TableRecord(table, r)) << "record " << r;
+      const std::optional<std::string_view> line = rows->Line(r);
+      ASSERT_TRUE(line.has_value()) << "record " << r;
+      ASSERT_LE(line->size(), record_bytes) << "record " << r;
+      std::string padded(*line);
+      padded.resize(record_bytes, ' ');
+      ASSERT_EQ(padded, TableRecord(table, r)) << "record " << r;
     }
-    EXPECT_EQ(rows->Record(table.RecCount() + 1), "");
+    EXPECT_FALSE(rows->Line(table.RecCount() + 1).has_value());
     // The cursor reads the same fields, trimmed or not, from either source.
     StagingCursor from_rows(table, StagedRows::For(staged, table));
     const StagingCursor from_table(table);
@@ -88,10 +98,41 @@ TEST(StagedRows, GiveEveryRecordAsTheTableHoldsIt) {
       ASSERT_EQ(from_table.trimmed_field(), TrimmedEnd(from_table.field())) << from_rows.RecNo();
     }
     if (table.RecCount() > StagedRows::kRingRecords) {
-      EXPECT_EQ(rows->Record(1), "") << "the first record has left the ring";
+      EXPECT_FALSE(rows->Line(1).has_value()) << "the first record has left the ring";
     }
     ResetWorkAreas();
   }
+}
+
+// The lines are packed in the ring and wrap at its end: a record half a ring
+// behind the newest one asked for is still given whole, whatever the lengths
+// of the lines cut after it (here up to more than a record, cut to its
+// length). The file is cut a piece ahead, a quarter of the ring at most.
+TEST(StagedRows, KeepTheLastRingOfRecordsWholeAcrossWraps) {
+  ScratchDir dir;
+  const size_t lengths[] = {0, 1005, 7, 3000, 500, 1004, 1, 999, 1006, 60};
+  std::string text;
+  const uint32_t lines = 3 * StagedRows::kRingRecords + 5;
+  for (uint32_t i = 0; i < lines; ++i) {
+    const size_t length = lengths[i % std::size(lengths)];
+    text += std::string(length, static_cast<char>('a' + i % 26)) + "\r\n";
+  }
+  StagedText staged;
+  Table& table = Load(text, staged);
+  ASSERT_EQ(table.RecCount(), lines);
+  std::unique_ptr<StagedRows> rows = StagedRows::For(staged, table);
+  ASSERT_NE(rows, nullptr);
+  const size_t record_bytes = static_cast<size_t>(table.record_length() - 1);
+  for (uint32_t r = 1; r <= lines; ++r) {
+    const uint32_t newest = std::min<uint32_t>(lines, r + StagedRows::kRingRecords / 2);
+    ASSERT_TRUE(rows->Line(newest).has_value()) << "record " << newest;
+    const std::optional<std::string_view> line = rows->Line(r);
+    ASSERT_TRUE(line.has_value()) << "record " << r << " after " << newest;
+    std::string padded(*line);
+    padded.resize(record_bytes, ' ');
+    ASSERT_EQ(padded, TableRecord(table, r)) << "record " << r << " after " << newest;
+  }
+  ResetWorkAreas();
 }
 
 TEST(StagedRows, NoneForALoadThatIsNotWholeOrAFileChangedSince) {
