@@ -47,7 +47,7 @@ std::unique_ptr<StagedRows> StagedRows::Of(const std::string& file, const FileId
 StagedRows::StagedRows(FileDescriptor file, size_t record_bytes)
     : file_(std::move(file)),
       record_bytes_(record_bytes),
-      text_bytes_((kRingRecords + 1) * record_bytes),
+      text_bytes_(std::max(kRingBytes, record_bytes)),
       held_(kRingRecords),
       buffer_(new char[kStagingReadBytes]),
       cutter_(new Cutter(record_bytes, this)) {
@@ -57,16 +57,13 @@ StagedRows::StagedRows(FileDescriptor file, size_t record_bytes)
 
 StagedRows::~StagedRows() = default;
 
-// The line goes after the one before, or to the start of the ring when it
-// would run past the end. The lines of the kRingRecords records before it,
-// with the gap a wrap leaves (shorter than a record), take less than the
-// room of kRingRecords + 1 records, so the new line never reaches them.
 void StagedRows::Keep(std::string_view line) {
   const size_t n = std::min(line.size(), record_bytes_);
-  if (text_end_ + n > text_bytes_) text_end_ = 0;
-  if (n > 0) std::memcpy(text_.get() + text_end_, line.data(), n);
-  held_[static_cast<size_t>(cut_ % kRingRecords)] = Held{text_end_, n};
-  text_end_ += n;
+  uint64_t at = text_end_;
+  if (at % text_bytes_ + n > text_bytes_) at += text_bytes_ - at % text_bytes_;  // round the end
+  if (n > 0) std::memcpy(text_.get() + at % text_bytes_, line.data(), n);
+  held_[static_cast<size_t>(cut_ % kRingRecords)] = Held{at, n};
+  text_end_ = at + n;
   ++cut_;
 }
 
@@ -99,7 +96,8 @@ std::optional<std::string_view> StagedRows::Line(uint32_t recno) {
   }
   if (recno > cut_ || cut_ - recno >= kRingRecords) return std::nullopt;
   const Held& held = held_[(recno - 1) % kRingRecords];
-  return std::string_view(text_.get() + held.at, held.length);
+  if (held.length > 0 && held.at + text_bytes_ < text_end_) return std::nullopt;  // written over
+  return std::string_view(text_.get() + held.at % text_bytes_, held.length);
 }
 
 }  // namespace refyears

@@ -104,11 +104,12 @@ TEST(StagedRows, GiveEveryRecordAsTheTableHoldsIt) {
   }
 }
 
-// The lines are packed in the ring and wrap at its end: a record half a ring
-// behind the newest one asked for is still given whole, whatever the lengths
-// of the lines cut after it (here up to more than a record, cut to its
-// length). The file is cut a piece ahead, a quarter of the ring at most.
-TEST(StagedRows, KeepTheLastRingOfRecordsWholeAcrossWraps) {
+// The lines are packed in the ring and wrap at its end: a record is given
+// whole as long as the lines cut after it fit the rest of the ring (here 512
+// lines of at most a record each, and the piece of the file cut ahead), and
+// not at all once they have reached it, whatever the lengths of the lines
+// (here up to more than a record, cut to its length).
+TEST(StagedRows, GiveARecordWholeUntilLaterLinesReachIt) {
   ScratchDir dir;
   const size_t lengths[] = {0, 1005, 7, 3000, 500, 1004, 1, 999, 1006, 60};
   std::string text;
@@ -120,17 +121,32 @@ TEST(StagedRows, KeepTheLastRingOfRecordsWholeAcrossWraps) {
   StagedText staged;
   Table& table = Load(text, staged);
   ASSERT_EQ(table.RecCount(), lines);
-  std::unique_ptr<StagedRows> rows = StagedRows::For(staged, table);
-  ASSERT_NE(rows, nullptr);
   const size_t record_bytes = static_cast<size_t>(table.record_length() - 1);
-  for (uint32_t r = 1; r <= lines; ++r) {
-    const uint32_t newest = std::min<uint32_t>(lines, r + StagedRows::kRingRecords / 2);
-    ASSERT_TRUE(rows->Line(newest).has_value()) << "record " << newest;
-    const std::optional<std::string_view> line = rows->Line(r);
-    ASSERT_TRUE(line.has_value()) << "record " << r << " after " << newest;
+  ASSERT_LT(512 * record_bytes + 4 * record_bytes, StagedRows::kRingBytes);
+  const auto whole = [&](std::optional<std::string_view> line, uint32_t recno) {
+    if (!line) return false;
     std::string padded(*line);
     padded.resize(record_bytes, ' ');
-    ASSERT_EQ(padded, TableRecord(table, r)) << "record " << r << " after " << newest;
+    return padded == TableRecord(table, recno);
+  };
+  std::unique_ptr<StagedRows> rows = StagedRows::For(staged, table);
+  ASSERT_NE(rows, nullptr);
+  for (uint32_t r = 1; r <= lines; ++r) {
+    const uint32_t newest = std::min<uint32_t>(lines, r + 512);
+    ASSERT_TRUE(whole(rows->Line(newest), newest)) << "record " << newest;
+    ASSERT_TRUE(whole(rows->Line(r), r)) << "record " << r << " after " << newest;
+  }
+  // Two thousand lines of about 640 bytes later, the first lines are gone
+  // (an empty line, having no bytes, is never written over).
+  rows = StagedRows::For(staged, table);
+  ASSERT_TRUE(whole(rows->Line(2000), 2000));
+  EXPECT_TRUE(whole(rows->Line(1), 1));
+  EXPECT_FALSE(rows->Line(2).has_value());
+  for (uint32_t r = 1; r <= 2000; ++r) {
+    const std::optional<std::string_view> line = rows->Line(r);
+    if (line) {
+      ASSERT_TRUE(whole(line, r)) << "record " << r;
+    }
   }
   ResetWorkAreas();
 }
