@@ -174,12 +174,51 @@ uint32_t PhrasesIn(std::string_view field) {
   return found;
 }
 
+constexpr bool EveryTagIsTwoBytes() {
+  for (const Rule& rule : kDispatch) {
+    if (rule.where == Where::kPointer && rule.text.size() != 2) return false;
+  }
+  return true;
+}
+static_assert(EveryTagIsTwoBytes(), "the tag tests compare byte pairs");
+
+// The pairs of neighbouring bytes of the pointer: a two-byte tag lies in the
+// pointer exactly when it is one of them. Made once per record, they spare
+// each of the tag tests a search of the pointer.
+class PointerPairs {
+ public:
+  explicit PointerPairs(std::string_view pointer) : pointer_(pointer) {
+    if (pointer.size() > kMaxPairs + 1) return;  // a wider pointer is searched
+    for (size_t i = 0; i + 1 < pointer.size(); ++i)
+      pairs_[count_++] = Pair(pointer[i], pointer[i + 1]);
+  }
+  bool Has(std::string_view tag) const {
+    if (pointer_.size() > kMaxPairs + 1) return Contains(pointer_, tag);
+    const uint16_t pair = Pair(tag[0], tag[1]);
+    for (size_t i = 0; i < count_; ++i) {
+      if (pairs_[i] == pair) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kMaxPairs = 7;
+  static uint16_t Pair(char a, char b) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(a) << 8 |
+                                 static_cast<unsigned char>(b));
+  }
+  std::string_view pointer_;
+  uint16_t pairs_[kMaxPairs] = {};
+  size_t count_ = 0;
+};
+
 const Rule* FirstRuleFor(std::string_view pointer, std::string_view field) {
+  const PointerPairs pairs(pointer);
   std::optional<uint32_t> phrases;  // scanned when the first phrase test is reached
   for (size_t i = 0; i < std::size(kDispatch); ++i) {
     const Rule& rule = kDispatch[i];
     if (rule.where == Where::kPointer) {
-      if (Contains(pointer, rule.text)) return &rule;
+      if (pairs.Has(rule.text)) return &rule;
       continue;
     }
     if (!phrases) phrases = PhrasesIn(field);
