@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -140,15 +144,30 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
 constexpr std::array<uint8_t, 256> kByteClass = MakeByteClasses();
 
 // The position of the first CR, LF, 0xFE or 0xFF in in[from, end), or end.
-// Eight bytes at a time: a byte of x equal to b is a zero byte of x ^ (b in
-// every byte), and the lowest flagged byte of the zero-byte test is exact
-// (a false flag arises only above a true one, which on a little-endian
-// machine is a later byte; elsewhere the bytes are looked at one by one).
+// Sixteen bytes at a time where the processor compares them at once (SSE2,
+// which every x86-64 has), then eight at a time: a byte of x equal to b is a
+// zero byte of x ^ (b in every byte), and the lowest flagged byte of the
+// zero-byte test is exact (a false flag arises only above a true one, which
+// on a little-endian machine is a later byte; elsewhere the bytes are looked
+// at one by one).
 size_t NextSpecial(const unsigned char* in, size_t from, size_t end) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i fe = _mm_set1_epi8(static_cast<char>(0xFE));
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    // 0xFE and 0xFF are the bytes whose maximum with 0xFE is themselves.
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(x, fe), x));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101;
   constexpr uint64_t kHighs = 0x8080808080808080;
   auto zero_bytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  size_t i = from;
   for (; std::endian::native == std::endian::little && i + 8 <= end; i += 8) {
     uint64_t x;
     std::memcpy(&x, in + i, 8);
