@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -115,8 +116,27 @@ std::string WholeDigits(uint64_t magnitude) {
 
 }  // namespace
 
+bool FormatWholeNumeric(int64_t n, int width, char* out) {
+  char text[24];
+  char* begin = text + 1;  // room for the sign
+  // The magnitude of the most negative value does not fit int64_t.
+  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  char* const end = std::to_chars(begin, text + sizeof text, magnitude).ptr;
+  if (n < 0) *--begin = '-';
+  const size_t length = static_cast<size_t>(end - begin);
+  if (width < 0 || length > static_cast<size_t>(width)) return false;
+  std::memset(out, ' ', static_cast<size_t>(width) - length);
+  std::memcpy(out + (static_cast<size_t>(width) - length), begin, length);
+  return true;
+}
+
 std::optional<std::string> FormatNumeric(Number value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
+  if (value.is_whole() && decimals == 0 && width >= 0) {
+    std::string text(static_cast<size_t>(width), ' ');
+    if (!FormatWholeNumeric(value.whole(), width, text.data())) return std::nullopt;
+    return text;
+  }
   if (value.is_whole()) {
     int64_t n = value.whole();
     // The magnitude of the most negative value does not fit int64_t.

@@ -14,6 +14,7 @@
 //   FormatNumeric(123456, 5, 0)     == std::nullopt  (does not fit)
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@
 namespace refyears {
 
 std::optional<std::string> FormatNumeric(Number value, int width, int decimals);
+
+// FormatNumeric(n, width, 0) written into out[0, width) without a string of
+// its own, for the fields that take many numbers; false, and nothing written,
+// when it does not fit.
+bool FormatWholeNumeric(int64_t n, int width, char* out);
 
 // The number a numeric field's text holds; blanks (and asterisks) read as 0.
 Number ParseNumeric(std::string_view text, int decimals);

@@ -473,8 +473,9 @@ void Table::PutNumber(int field, Number value) {
   const FieldDef& f = fields_[static_cast<size_t>(field)];
   char* at = row + offsets_[static_cast<size_t>(field)];
   const size_t width = static_cast<size_t>(f.width);
-  std::optional<std::string> text = FormatNumeric(value, f.width, f.decimals);
-  if (text) {
+  if (value.is_whole() && f.decimals == 0) {
+    if (FormatWholeNumeric(value.whole(), f.width, at)) return;
+  } else if (std::optional<std::string> text = FormatNumeric(value, f.width, f.decimals)) {
     std::memcpy(at, text->data(), width);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,6 +78,16 @@ TEST(FormatNumeric, WritesTheFieldText) {
   for (const auto& c : cases) {
     EXPECT_EQ(Shown(FormatNumeric(c.value, c.width, c.decimals)), Shown(c.expected))
         << c.value.value() << " in (" << c.width << "," << c.decimals << ")";
+    // Whole numbers without decimals, written in place, give the same text.
+    if (c.value.is_whole() && c.decimals == 0) {
+      std::string field(std::max(c.width, 0) + 1, '#');
+      const bool fits = FormatWholeNumeric(c.value.whole(), c.width, field.data());
+      EXPECT_EQ(fits, c.expected.has_value()) << c.value.whole() << " in " << c.width;
+      const std::string written = field.substr(0, field.size() - 1);
+      EXPECT_EQ(written, fits ? *c.expected : std::string(written.size(), '#'))
+          << "only the field, and only when it fits";
+      EXPECT_EQ(field.back(), '#') << "nothing past the field";
+    }
   }
 }
 
