@@ -186,6 +186,8 @@ std::unique_ptr<NtxIndex> NtxIndex::Builder::Finish() {
   if (!ok) {
     const int code = errno;
     im.cache.clear();  // nothing more to write
+    im.use_order.clear();
+    im.recent = nullptr;
     index->Close();
     errno = code;
     return nullptr;

@@ -90,10 +90,12 @@ void NtxIndex::Impl::EncodeHeader(char* out) const {
 }
 
 NtxIndex::Impl::Node* NtxIndex::Impl::Fetch(uint32_t offset) {
+  if (recent != nullptr && recent->offset == offset) return recent;
   auto found = cache.find(offset);
   if (found != cache.end()) {
     Node* node = found->second.get();
     use_order.splice(use_order.begin(), use_order, node->use);
+    recent = node;
     return node;
   }
   if (offset < kNtxPageSize || offset % kNtxPageSize != 0 || offset >= end) {
@@ -116,6 +118,7 @@ NtxIndex::Impl::Node* NtxIndex::Impl::Keep(uint32_t offset, std::unique_ptr<Node
   node->use = use_order.begin();
   Node* kept = node.get();
   cache.emplace(offset, std::move(node));
+  recent = kept;
   return kept;
 }
 
@@ -197,6 +200,7 @@ bool NtxIndex::Close() {
   }
   im.cache.clear();
   im.use_order.clear();
+  im.recent = nullptr;
   im.Invalidate();
   if (!ok) errno = code;
   return ok;

@@ -66,6 +66,9 @@ struct NtxIndex::Impl {
 
   std::unordered_map<uint32_t, std::unique_ptr<Node>> cache;
   std::list<uint32_t> use_order;  // most recently used first
+  // The page first in the use order, so that the cursor's moves within one
+  // page find it without a lookup; nullptr when the cache is empty.
+  Node* recent = nullptr;
 
   std::vector<Step> cursor;
   bool valid = false;
