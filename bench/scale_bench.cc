@@ -31,8 +31,10 @@
 // is the largest resident size /usr/bin/time reports for the run. Needs about
 // twice the bytes the run writes free on the disk (26 GB per copy at 250,000
 // papers); with --no-cat there is no cat copy, and the bytes of one run are
-// enough. Prints
-// Markdown tables.
+// enough. Prints Markdown tables. Per paper is the run's time over its papers;
+// per added paper, what each paper beyond the size before added to the run
+// (the run's fixed cost drops out of it); write per paper, the plain write's
+// time over the papers, which shows where the machine itself slows down.
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -371,6 +373,8 @@ int main(int argc, char** argv) {
       "settle %s\n\n",
       refyears.c_str(), repeat, settling.c_str());
   std::string timed, synced;
+  int previous_papers = 0;
+  double previous_run = 0;
   for (int papers : sizes) {
     const fs::path dir = fs::absolute("scale-" + std::to_string(papers));
     fs::remove_all(dir);
@@ -432,15 +436,25 @@ int main(int argc, char** argv) {
     const auto ratio_of = [&](double Round::*part, double Round::*base) {
       return median([part, base](const Round& r) { return r.*part / r.*base; });
     };
+    // The time a paper adds from the size before: the run's fixed cost (its
+    // start, the table of cited years, the first touch of its buffers) drops
+    // out, which leaves what grows with the export.
+    const double run = median_of(&Round::run);
+    const bool added_shown = previous_papers > 0 && papers > previous_papers;
+    const double added =
+        added_shown ? (run - previous_run) / (papers - previous_papers) * 1e6 : 0.0;
+    previous_papers = papers;
+    previous_run = run;
     char row[512];
-    std::snprintf(row, sizeof row,
-                  "| %d | %s | %s | %.2f s | %s | %.2f s | %s | %.2f | %.1f µs | %.1f MiB |\n",
-                  papers, Megabytes(export_bytes).c_str(), Megabytes(written).c_str(),
-                  median_of(&Round::run), figure("%.2f s", median_of(&Round::cat), cat).c_str(),
-                  median_of(&Round::plain),
-                  figure("%.2f", ratio_of(&Round::run, &Round::cat), cat).c_str(),
-                  ratio_of(&Round::run, &Round::plain), median_of(&Round::run) / papers * 1e6,
-                  peak_kib / 1024.0);
+    std::snprintf(
+        row, sizeof row,
+        "| %d | %s | %s | %.2f s | %s | %.2f s | %s | %.2f | %.1f µs | %s | %.1f µs | %.1f MiB |\n",
+        papers, Megabytes(export_bytes).c_str(), Megabytes(written).c_str(), run,
+        figure("%.2f s", median_of(&Round::cat), cat).c_str(), median_of(&Round::plain),
+        figure("%.2f", ratio_of(&Round::run, &Round::cat), cat).c_str(),
+        ratio_of(&Round::run, &Round::plain), run / papers * 1e6,
+        figure("%.1f µs", added, added_shown).c_str(), median_of(&Round::plain) / papers * 1e6,
+        peak_kib / 1024.0);
     timed += row;
     std::snprintf(row, sizeof row, "| %d | %.2f s | %s | %.2f s | %s | %.2f |\n", papers,
                   median_of(&Round::run_synced),
@@ -455,8 +469,8 @@ int main(int argc, char** argv) {
   std::printf("Until each returns (the bytes may still be in the page cache):\n\n");
   std::printf(
       "| Papers | Export | Written | Run | cat copy | 1 MiB write | Run / cat | "
-      "Run / write | Per paper | Peak memory |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s\n", timed.c_str());
+      "Run / write | Per paper | Per added paper | Write per paper | Peak memory |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s\n", timed.c_str());
   std::printf("Onto the disk (sync after the run and the cat, fsync of the write):\n\n");
   std::printf("| Papers | Run | cat copy | 1 MiB write | Run / cat | Run / write |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|\n%s", synced.c_str());

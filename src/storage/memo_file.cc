@@ -50,6 +50,9 @@ uint32_t MemoFile::Write(std::string_view text) {
   const uint64_t start = static_cast<uint64_t>(block) * kBlockSize;
   // The bytes between the end of the previous memo and this block read as 0.
   const uint64_t end = pending_offset_ + pending_.size();
+  // Room for a whole flush at once: growing the buffer by doubling would
+  // copy it and touch twice the memory.
+  if (pending_.empty()) pending_.reserve(kFlushBytes + kBlockSize);
   if (start > end) pending_.append(start - end, '\0');
   pending_.append(text);
   pending_.append("\x1A\x1A", 2);
