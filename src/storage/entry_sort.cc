@@ -13,6 +13,8 @@
 namespace refyears {
 namespace {
 
+constexpr size_t kWholeSortEntries = 4096;
+
 // An unnamed file in `dir`, or else in the temporary folder; none when
 // neither can hold one.
 FileDescriptor OpenScratch(const std::string& dir) {
@@ -27,6 +29,13 @@ FileDescriptor OpenScratch(const std::string& dir) {
 // words as a full sort would. Two passes of a 16-bit radix, each passed over
 // when all entries share its digit (the keys of one index mostly do).
 void SortByHighWord(std::vector<uint64_t>& entries, std::vector<uint64_t>& scratch) {
+  // A few thousand entries (the years of a series) sort faster whole than
+  // through two passes over 65,536 counters, and stand in the same order:
+  // within equal high words the low words ascend either way.
+  if (entries.size() <= kWholeSortEntries) {
+    std::sort(entries.begin(), entries.end());
+    return;
+  }
   for (int shift : {32, 48}) {
     std::vector<uint32_t> counts(65536 + 1, 0);
     for (uint64_t e : entries) ++counts[((e >> shift) & 0xFFFF) + 1];

@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"one_run_and_a_rest", 5, 4, 3, true},
                       SortCase{"many_runs_few_keys", 10'000, 64, 220, true},
                       SortCase{"many_runs_distinct_keys", 10'000, 1000, 1'000'000, true},
-                      SortCase{"one_key", 5'000, 100, 1, true}),
+                      SortCase{"one_key", 5'000, 100, 1, true},
+                      // Runs too large to sort whole: the passes over the
+                      // counters, the second one only for the wide keys.
+                      SortCase{"large_run", 20'000, 100'000, 1'000, false},
+                      SortCase{"large_run_wide_keys", 20'000, 100'000, uint64_t{1} << 32, false},
+                      SortCase{"large_runs_spilled", 30'000, 10'000, uint64_t{1} << 32, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // More rows than one run holds: the year index still lists every row once, in
