@@ -13,8 +13,6 @@
 namespace refyears {
 namespace {
 
-constexpr size_t kWholeSortEntries = 4096;
-
 // An unnamed file in `dir`, or else in the temporary folder; none when
 // neither can hold one.
 FileDescriptor OpenScratch(const std::string& dir) {
@@ -23,6 +21,9 @@ FileDescriptor OpenScratch(const std::string& dir) {
   const char* tmp = std::getenv("TMPDIR");
   return OpenFile(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp", O_TMPFILE | O_RDWR, 0600);
 }
+
+// Up to this many entries are sorted whole.
+constexpr size_t kWholeSortEntries = 4096;
 
 // Sorts entries whose low words ascend in the order given: a stable sort on
 // the high word alone, which then orders by the low word within equal high
