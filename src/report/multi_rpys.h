@@ -20,13 +20,21 @@ struct MultiCell {
   // largest; equal deviations share the mean of their ranks (in halves).
   std::optional<int64_t> rank_halves;
   double heat = 0;  // 0 (lowest rank) .. 1 (highest); only with a rank
+  // False for a cited year whose five-year window reaches past the citing
+  // year (rpy + 2 > py): its papers could not yet cite the whole window, so
+  // the deviation says nothing and takes no rank.
+  bool complete = true;
 };
 
 struct MultiRow {
   int py = 0;
   uint64_t ncr = 0;              // references of the row within the range
+  uint64_t papers = 0;           // papers of the citing year (set from ti)
   std::vector<MultiCell> cells;  // the years of the range
 };
+
+// Rows of citing years with fewer papers than this are greyed in the heat map.
+constexpr uint64_t kMultiMinPapers = 5;
 
 // One row per citing year, ascending; cells for the years of the series in range.
 std::vector<MultiRow> BuildMultiRpys(const std::vector<YearRow>& series,

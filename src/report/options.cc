@@ -9,7 +9,7 @@ namespace refyears::report {
 
 const char kUsage[] =
     "Usage: refyears-report [--from YEAR] [--to YEAR] [--top K] [--out DIR]\n"
-    "                       [--match none|exact|variants] [--merges FILE]\n"
+    "                       [--match none|exact|variants] [--merges FILE] [--title TEXT]\n"
     "\n"
     "Reads the tables a refyears run left in the current folder (cr, ti, rpys,\n"
     "median) and writes the spectrogram, the peaks, the cited works, the\n"
@@ -24,6 +24,9 @@ const char kUsage[] =
     "                  punctuation and diacritics) or variants (default; also the\n"
     "                  variant spellings of one work)\n"
     "  --merges FILE   pairs of reference texts to join or keep apart, applied on top\n"
+    "                  (the page offers its \"not this work\" marks as such a file)\n"
+    "  --title TEXT    the name of the data set on the page and in the figures\n"
+    "                  (default: the name of the current folder)\n"
     "  --help          this text\n"
     "  --version       the version\n";
 
@@ -47,13 +50,14 @@ bool ParseInt(const char* text, long low, long high, int* value) {
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv) {
-  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kHelp, kVersionOption };
+  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kTitle, kHelp, kVersionOption };
   static const option kLong[] = {{"from", required_argument, nullptr, kFrom},
                                  {"to", required_argument, nullptr, kTo},
                                  {"top", required_argument, nullptr, kTop},
                                  {"out", required_argument, nullptr, kOut},
                                  {"match", required_argument, nullptr, kMatch},
                                  {"merges", required_argument, nullptr, kMerges},
+                                 {"title", required_argument, nullptr, kTitle},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {nullptr, 0, nullptr, 0}};
@@ -103,6 +107,9 @@ ParseResult ParseOptions(int argc, char** argv) {
       case kMerges:
         if (*optarg == '\0') return fail("--merges needs a file name");
         o.merges = optarg;
+        break;
+      case kTitle:
+        o.title = optarg;
         break;
       case kHelp:
         result.outcome = ParseOutcome::kHelp;

@@ -15,6 +15,7 @@ struct Options {
   std::string out = "report";
   match::Mode match = match::Mode::kVariants;
   std::string merges;  // file of user decisions, "" for none
+  std::string title;   // the page's name of the data set; "" for the folder's name
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };

@@ -10,6 +10,7 @@
 #include "report/csv_files.h"
 #include "report/html_page.h"
 #include "report/output_file.h"
+#include "report/page_context.h"
 #include "report/png.h"
 #include "report/summary.h"
 #include "report/svg_chart.h"
@@ -68,12 +69,16 @@ void SetPercentiles(ReportData& data) {
 
 bool WriteFiles(const ReportData& data, const std::string& dir, std::string* error) {
   const std::string svg = SpectrogramSvg(data, {.standalone = true, .interactive = false});
+  const std::string heat = HeatMapSvg(data, {.standalone = true, .interactive = false});
   return WriteWholeFile(dir + "/rpys_series.csv", SeriesCsv(data), error) &&
          WriteWholeFile(dir + "/graph.csv", GraphCsv(data), error) &&
          WriteWholeFile(dir + "/peaks.csv", PeaksCsv(data), error) &&
          WriteWholeFile(dir + "/multi_rpys.csv", MultiRpysCsv(data), error) &&
          WriteWholeFile(dir + "/spectrogram.svg", svg, error) &&
-         WriteSvgAsPng(svg, dir + "/spectrogram.png", 2, error) &&
+         WriteSvgAsPng(svg, dir + "/spectrogram.png", kPrintScale, error) &&
+         WriteSvgAsPdf(svg, dir + "/spectrogram.pdf", error) &&
+         WriteWholeFile(dir + "/multi_rpys.svg", heat, error) &&
+         WriteSvgAsPng(heat, dir + "/multi_rpys.png", kPrintScale, error) &&
          WriteWholeFile(dir + "/index.html", HtmlPage(data), error);
 }
 
@@ -186,6 +191,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   data.fences = FencesOf(data.series);
   data.maxima = FindLocalMaxima(data.series, data.fences);
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
+  if (!AddPageContext(options, &data, &error)) return fail(error);
   if (!WriteFiles(data, options.out, &error)) return fail(error);
 
   out << Summary(data, options.out + "/index.html");

@@ -145,10 +145,15 @@ int CitingYears::Of(std::string_view nr) const {
 }
 
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error) {
+  return VisitPapers(
+      path, [&](uint64_t paper, int py, std::string_view) { years->Set(paper, py); }, error);
+}
+
+bool VisitPapers(const std::string& path, const PaperVisitor& visit, std::string* error) {
   auto table = OpenTable(path, error);
   if (!table) return false;
-  int f[2];
-  if (!FindFields(*table, {"NR", "PY"}, f, error)) return false;
+  int f[3];
+  if (!FindFields(*table, {"NR", "PY", "TI"}, f, error)) return false;
   return Walk(
       *table,
       [&] {
@@ -164,7 +169,7 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
                py[digits] <= '9') {
           year = year * 10 + (py[digits++] - '0');
         }
-        years->Set(*ordinal, year);
+        visit(*ordinal, year, TrimText(table->Raw(f[2])));
       },
       error);
 }
@@ -179,6 +184,21 @@ bool VisitCited(const std::string& path, const CitingYears& citing, const CitedV
       *table,
       [&] {
         visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
+      },
+      error);
+}
+
+bool VisitCitedPapers(const std::string& path, uint64_t papers, const CitedPaperVisitor& visit,
+                      std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  int f[3];
+  if (!FindFields(*table, {"NR", "CR", "RPY"}, f, error)) return false;
+  return Walk(
+      *table,
+      [&] {
+        const auto paper = PaperOrdinal(table->Raw(f[0]), papers);
+        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), paper.value_or(0));
       },
       error);
 }

@@ -33,6 +33,11 @@ class CitingYears {
 // Reads ti.dbf: nr and py of every paper.
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error);
 
+// One pass over ti.dbf handing every numbered paper its ordinal (n12 -> 12),
+// its year (the leading digits of py, 0 for none) and its title.
+using PaperVisitor = std::function<void(uint64_t paper, int py, std::string_view title)>;
+bool VisitPapers(const std::string& path, const PaperVisitor& visit, std::string* error);
+
 struct CitedCounts {
   uint64_t rows = 0;                                      // rows of cr
   uint64_t without_year = 0;                              // rows whose rpy is blank or 0
@@ -53,6 +58,12 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error);
+
+// As VisitCited, with the ordinal of the citing paper (0 when its number is
+// not one of a paper up to `papers`) in place of its year.
+using CitedPaperVisitor = std::function<void(int rpy, std::string_view text, uint64_t paper)>;
+bool VisitCitedPapers(const std::string& path, uint64_t papers, const CitedPaperVisitor& visit,
+                      std::string* error);
 
 // rpys.dbf: year -> count, as the run wrote it.
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);
