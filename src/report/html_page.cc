@@ -207,8 +207,10 @@ std::string HtmlPage(const ReportData& data) {
       "brackets): the spectrogram of that year's papers alone (the same five-year median rule, "
       "zeros beyond the end of the series), each cell coloured by the rank of its deviation "
       "within its row: red cells are the years a citing year points at most, blue the least; "
-      "equal deviations share their mean rank. A cited year whose five-year window reaches past "
-      "the citing year stays white: its papers could not yet cite the whole window. Rows of "
+      "equal deviations share their mean rank. A cited year whose five-year window reaches into "
+      "the citing year or the two years before it stays white and takes no rank: the papers of "
+      "the citing year have had little time to cite the end of that window, which raises every "
+      "such deviation. Rows of "
       "fewer than " +
       std::to_string(kMultiMinPapers) + " papers are greyed.</p>\n<figure>\n";
   out += HeatMapSvg(data, {.standalone = false, .interactive = true});

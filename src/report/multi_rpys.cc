@@ -21,7 +21,7 @@ std::vector<MultiRow> BuildMultiRpys(const std::vector<YearRow>& series,
     for (size_t k = 0; k < series.size(); ++k) {
       if (!series[k].in_range) continue;
       row.ncr += counts[k];
-      const bool complete = series[k].year + 2 <= py;
+      const bool complete = series[k].year + 2 < py - kCitingLagYears;
       row.cells.push_back({series[k].year, counts[k], deviations[k], std::nullopt, 0, complete});
     }
     // Ranks: sort the complete cells with a deviation, largest first; ties
