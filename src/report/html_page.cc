@@ -190,17 +190,17 @@ std::string HtmlPage(const ReportData& data) {
       "<div class=\"controls\"><label>Search <input id=\"search\" type=\"search\" "
       "placeholder=\"author, title, year\"></label><span id=\"year-filter\"></span>"
       "<button id=\"clear-year\" type=\"button\" hidden>All years shown</button></div>\n";
-  out +=
-      "<div class=\"table-wrap\"><table id=\"works\"><thead id=\"works-head\"></thead>"
-      "<tbody id=\"works-body\"></tbody></table></div>\n"
-      "<div class=\"pager\"><button id=\"prev\" type=\"button\">Previous</button>"
-      "<span id=\"page-info\"></span><button id=\"next\" type=\"button\">Next</button></div>\n";
   out += "<section id=\"work\" hidden></section>\n";
   out +=
       "<div id=\"decisions\"><span id=\"marks\"></span><button id=\"download\" type=\"button\" "
       "disabled>Download merges.csv</button><span class=\"note\">for the next report: "
       "<code>refyears-report --merges merges.csv</code></span></div>\n";
 
+  out +=
+      "<div class=\"table-wrap\"><table id=\"works\"><thead id=\"works-head\"></thead>"
+      "<tbody id=\"works-body\"></tbody></table></div>\n"
+      "<div class=\"pager\"><button id=\"prev\" type=\"button\">Previous</button>"
+      "<span id=\"page-info\"></span><button id=\"next\" type=\"button\">Next</button></div>\n";
   // Multi-RPYS.
   out +=
       "<h2>Multi-RPYS</h2>\n<p class=\"rule\">One row per citing year (its papers in "

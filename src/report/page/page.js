@@ -336,6 +336,9 @@
   var cols = data.columns.map(function (c) { return c.toLowerCase(); });
   var C = {rpy: cols.indexOf('rpy'), ncr: cols.indexOf('n_cr'), label: cols.indexOf('label'), work: cols.indexOf('work')};
   var PAGE = 50;
+  // On a narrow screen the table keeps the year, the count and the label;
+  // the work's panel shows every column.
+  function extra(c) { return c !== C.rpy && c !== C.ncr && c !== C.label; }
   var lowered = data.works.map(function (r) {
     return r.filter(function (v) { return typeof v === 'string'; }).join(' ').toLowerCase();
   });
@@ -363,7 +366,7 @@
     var tr = el('tr');
     data.columns.forEach(function (name, c) {
       var numeric = data.works.length > 0 && typeof data.works[0][c] === 'number';
-      var th = el('th', {'class': numeric ? 'num' : '', scope: 'col',
+      var th = el('th', {'class': (numeric ? 'num' : '') + (extra(c) ? ' extra' : ''), scope: 'col',
                          'aria-sort': state.sort === c ? (state.desc ? 'descending' : 'ascending') : 'none'});
       var b = el('button', {type: 'button', 'data-col': c}, name + (state.sort === c ? (state.desc ? ' \u25bc' : ' \u25b2') : ''));
       b.addEventListener('click', function () {
@@ -387,7 +390,7 @@
       var tr = el('tr', {'data-work': w, tabindex: '0'});
       if (w === state.work) tr.classList.add('chosen');
       data.works[w].forEach(function (v, c) {
-        tr.appendChild(el('td', {'class': typeof v === 'number' ? 'num' : (c === C.label ? 'label' : '')},
+        tr.appendChild(el('td', {'class': (typeof v === 'number' ? 'num' : (c === C.label ? 'label' : '')) + (extra(c) ? ' extra' : '')},
                           typeof v === 'number' && c !== C.rpy ? fmtCell(v) : String(v)));
       });
       tr.addEventListener('click', function () { openWork(w); });
