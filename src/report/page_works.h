@@ -17,12 +17,14 @@
 namespace refyears::report {
 
 struct PageWorkLimits {
-  size_t works = 30000;          // works on the page
+  // Together about 10 MB of data at most, so that the page opens within a
+  // few seconds and a browser holds it in some 30 MB.
+  size_t works = 20000;          // works on the page
   size_t citing_per_work = 300;  // citing papers listed per work
-  size_t citing_total = 60000;   // citing papers listed over all works
-  size_t members_per_work = 60;  // joined texts listed per work
-  size_t members_total = 40000;  // joined texts listed over all works
-  size_t title_bytes = 180;      // a listed paper's title, cut at a character
+  size_t citing_total = 20000;   // citing papers listed over all works
+  size_t members_per_work = 40;  // joined texts listed per work
+  size_t members_total = 15000;  // joined texts listed over all works
+  size_t title_bytes = 140;      // a listed paper's title, cut at a character
 };
 
 struct PageMember {

@@ -318,15 +318,20 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
              "\" text-anchor=\"end\" fill=\"#333\">" + std::to_string(row.py) +
              " <tspan fill=\"#777\">(" + std::to_string(row.papers) + ")</tspan></text>";
     }
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-      const MultiCell& cell = row.cells[c];
+    auto fill_of = [](const MultiCell& cell) {
       // White: a cited year the citing year could not yet cite fully; grey: no deviation.
-      const std::string fill = cell.rank_halves ? Heat(cell.heat)
-                               : !cell.complete ? "#ffffff"
-                                                : "#eeeeee";
+      return cell.rank_halves ? Heat(cell.heat) : !cell.complete ? "#ffffff" : "#eeeeee";
+    };
+    for (size_t c = 0; c < row.cells.size();) {
+      const MultiCell& cell = row.cells[c];
+      const std::string fill = fill_of(cell);
+      // Without titles, a run of cells of one colour is one rectangle: a
+      // series of centuries stays small.
+      size_t end = c + 1;
+      while (!titles && end < row.cells.size() && fill_of(row.cells[end]) == fill) ++end;
       out += "<rect x=\"" + Num(kLeft + cw * static_cast<double>(c)) + "\" y=\"" + Num(y) +
-             "\" width=\"" + Num(cw + 0.05) + "\" height=\"" + Num(ch + 0.05) + "\" fill=\"" +
-             fill + "\"";
+             "\" width=\"" + Num(cw * static_cast<double>(end - c) + 0.05) + "\" height=\"" +
+             Num(ch + 0.05) + "\" fill=\"" + fill + "\"";
       if (titles) {
         out += "><title>" + std::to_string(row.py) + " citing " + std::to_string(cell.rpy) + ": " +
                std::to_string(cell.ncr) + " references" +
@@ -335,6 +340,7 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
       } else {
         out += "/>";
       }
+      c = end;
     }
     out += "</g>\n";
   }

@@ -339,16 +339,22 @@
   // On a narrow screen the table keeps the year, the count and the label;
   // the work's panel shows every column.
   function extra(c) { return c !== C.rpy && c !== C.ncr && c !== C.label; }
-  var lowered = data.works.map(function (r) {
-    return r.filter(function (v) { return typeof v === 'string'; }).join(' ').toLowerCase();
-  });
+  var lowered = null;  // the texts of each work in lower case, made at the first search
+  function searchable() {
+    if (lowered === null) {
+      lowered = data.works.map(function (r) {
+        return r.filter(function (v) { return typeof v === 'string'; }).join(' ').toLowerCase();
+      });
+    }
+    return lowered;
+  }
   function filteredWorks() {
     var last = lastShown(), q = state.search.toLowerCase().trim(), out = [];
     for (var w = 0; w < data.works.length; w++) {
       var y = data.works[w][C.rpy];
       if (y < state.from || y > last) continue;
       if (state.year !== null && y !== state.year) continue;
-      if (q && lowered[w].indexOf(q) < 0) continue;
+      if (q && searchable()[w].indexOf(q) < 0) continue;
       out.push(w);
     }
     if (state.sort !== null) {
