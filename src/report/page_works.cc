@@ -56,6 +56,7 @@ bool ReadWorks(const std::string& path, size_t limit, PageWorks* page, std::stri
     return false;
   }
   std::vector<Candidate> kept;
+  std::string record;
   uint64_t floor = 0;  // once `limit` are kept, a row cited less is never among them
   auto prune = [&] {
     std::nth_element(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(limit), kept.end(),
@@ -65,12 +66,15 @@ bool ReadWorks(const std::string& path, size_t limit, PageWorks* page, std::stri
               return MoreCited(b, a);
             })->ncr;
   };
-  while (csv.Next(&fields)) {
-    if (fields.size() != page->columns.size()) continue;
+  while (csv.NextRecord(&record)) {
+    CsvRecords::Split(record, &fields, static_cast<size_t>(ncr_column) + 1);
+    if (fields.size() <= static_cast<size_t>(ncr_column)) continue;
     const uint64_t ncr = Whole(fields[ncr_column]);
     ++page->total;
     if (ncr == 1) ++page->once_total;
     if (limit == 0 || (kept.size() >= limit && ncr <= floor)) continue;
+    CsvRecords::Split(record, &fields);
+    if (fields.size() != page->columns.size()) continue;
     kept.push_back({ncr, page->total, fields});
     if (kept.size() >= 2 * limit) prune();
   }
@@ -115,12 +119,14 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
     if (!csv.Open(path, error)) return false;
     std::vector<std::string> fields;
     size_t listed = 0;
-    std::string key;
-    csv.Next(&fields);  // header
-    while (csv.Next(&fields)) {
-      if (fields.size() < 4) continue;
+    std::string key, record;
+    csv.NextRecord(&record);  // header
+    while (csv.NextRecord(&record)) {
+      CsvRecords::Split(record, &fields, 1);
       const auto it = by_id.find(fields[0]);
       if (it == by_id.end()) continue;
+      CsvRecords::Split(record, &fields);
+      if (fields.size() < 4) continue;
       PageWork& work = page->works[it->second];
       int32_t member = -1;
       if (work.listed_members.size() < limits.members_per_work && listed < limits.members_total) {
@@ -146,7 +152,8 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
               titles.resize(paper + 1);
             }
             paper_year[paper] = py;
-            titles[paper] = CutText(ValidUtf8(title), limits.title_bytes);
+            // Cut first: only the titles of listed papers are made valid UTF-8.
+            titles[paper] = title.substr(0, limits.title_bytes + 4);
             if (py > 0) {
               ++page->papers_per_year[py];
               page->newest_citing_year = std::max(page->newest_citing_year, py);
@@ -166,7 +173,12 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
               key_of(rpy, text, &key);
               auto it = by_text.find(key);
               if (it == by_text.end()) {
-                // The files hold the text as valid UTF-8.
+                // The files hold the text as valid UTF-8, without control characters.
+                const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+                  return static_cast<unsigned char>(c) >= 0x20 &&
+                         static_cast<unsigned char>(c) < 0x80;
+                });
+                if (plain) return;
                 const std::string valid = ValidUtf8(text);
                 if (valid == text) return;
                 key_of(rpy, valid, &key);
@@ -188,7 +200,11 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
   }
   for (const PageWork& work : page->works) {
     for (const auto& [paper, member] : work.citing) {
-      page->papers.emplace(paper, std::make_pair(paper_year[paper], titles[paper]));
+      if (page->papers.count(paper) == 0) {
+        page->papers.emplace(paper,
+                             std::make_pair(paper_year[paper],
+                                            CutText(ValidUtf8(titles[paper]), limits.title_bytes)));
+      }
     }
   }
   return true;
