@@ -164,7 +164,13 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
   }
 
   if (!page->works.empty()) {
-    size_t listed = 0;
+    // The papers listed go to the most cited works first, each up to its own limit.
+    std::vector<size_t> quota(page->works.size(), 0);
+    size_t left = limits.citing_total;
+    for (size_t w = 0; w < page->works.size(); ++w) {
+      quota[w] = std::min<size_t>({page->works[w].ncr, limits.citing_per_work, left});
+      left -= quota[w];
+    }
     std::string key;
     if (!VisitCitedPapers(
             input.cr_path, paper_year.empty() ? 0 : paper_year.size() - 1,
@@ -188,10 +194,8 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
               PageWork& work = page->works[it->second.work];
               const int py = paper < paper_year.size() ? paper_year[paper] : 0;
               if (py > 0) ++work.by_citing_year[py];
-              if (paper > 0 && work.citing.size() < limits.citing_per_work &&
-                  listed < limits.citing_total) {
+              if (paper > 0 && work.citing.size() < quota[it->second.work]) {
                 work.citing.emplace_back(paper, it->second.member);
-                ++listed;
               }
             },
             error)) {

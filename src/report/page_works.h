@@ -21,7 +21,7 @@ struct PageWorkLimits {
   // few seconds and a browser holds it in some 30 MB.
   size_t works = 20000;          // works on the page
   size_t citing_per_work = 300;  // citing papers listed per work
-  size_t citing_total = 20000;   // citing papers listed over all works
+  size_t citing_total = 20000;   // over all works, the most cited first
   size_t members_per_work = 40;  // joined texts listed per work
   size_t members_total = 15000;  // joined texts listed over all works
   size_t title_bytes = 140;      // a listed paper's title, cut at a character
