@@ -533,7 +533,14 @@
   function update() {
     fromField.value = state.from;
     toField.value = state.to;
+    // The chart is drawn anew: the year that had the focus keeps it.
+    var focused = document.activeElement && document.activeElement.closest &&
+        document.activeElement.closest('#spectrogram .yr');
     drawChart();
+    if (focused) {
+      var again = chart.querySelector('.yr[data-year="' + focused.getAttribute('data-year') + '"]');
+      if (again) again.focus();
+    }
     drawPeaks();
     drawWorks();
   }

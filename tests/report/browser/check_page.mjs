@@ -174,7 +174,17 @@ try {
   check((await tableColumn('rpy')).every((y) => y === top.rpy) && (await pageInfo()).includes(`cited in ${top.rpy}`),
         `clicking ${top.rpy} on the chart lists its works`);
   check((await page.locator('#details').innerText()).includes(top.rpy), 'and shows its details');
+  // By keyboard: from the first year with the arrow keys, Enter chooses.
+  await page.locator('#spectrogram .yr').first().focus();
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
+  const fourth = String(allYears[3]);
+  check(await page.evaluate(() => document.activeElement.getAttribute('data-year')) === fourth &&
+        (await page.locator('#year-filter').innerText()) === `Cited year ${fourth}`,
+        `the arrow keys and Enter choose ${fourth}, the focus staying on it`);
+  await page.keyboard.press('Enter');  // and again: every year
 
+  await page.locator(`#spectrogram .yr[data-year="${top.rpy}"] .hit`).click();
   // One work: its citing years and papers.
   const sortDown = async (c) => {
     while ((await page.locator(`#works-head th:nth-child(${c + 1})`).getAttribute('aria-sort')) !== 'descending') {
