@@ -174,31 +174,32 @@ bool VisitPapers(const std::string& path, const PaperVisitor& visit, std::string
       error);
 }
 
-bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
-                std::string* error) {
+// Every row of cr with its cited year, its text and its paper number as stored.
+template <typename Row>
+bool WalkCited(const std::string& path, const Row& row, std::string* error) {
   auto table = OpenTable(path, error);
   if (!table) return false;
   int f[3];
   if (!FindFields(*table, {"NR", "CR", "RPY"}, f, error)) return false;
   return Walk(
-      *table,
-      [&] {
-        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
-      },
+      *table, [&] { row(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), table->Raw(f[0])); },
+      error);
+}
+
+bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
+                std::string* error) {
+  return WalkCited(
+      path,
+      [&](int rpy, std::string_view text, std::string_view nr) { visit(rpy, text, citing.Of(nr)); },
       error);
 }
 
 bool VisitCitedPapers(const std::string& path, uint64_t papers, const CitedPaperVisitor& visit,
                       std::string* error) {
-  auto table = OpenTable(path, error);
-  if (!table) return false;
-  int f[3];
-  if (!FindFields(*table, {"NR", "CR", "RPY"}, f, error)) return false;
-  return Walk(
-      *table,
-      [&] {
-        const auto paper = PaperOrdinal(table->Raw(f[0]), papers);
-        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), paper.value_or(0));
+  return WalkCited(
+      path,
+      [&](int rpy, std::string_view text, std::string_view nr) {
+        visit(rpy, text, PaperOrdinal(nr, papers).value_or(0));
       },
       error);
 }
