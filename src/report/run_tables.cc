@@ -73,9 +73,9 @@ std::string FrameFault(const std::string& header, uint64_t size, const TableFram
       static_cast<uint64_t>(header_length) + uint64_t{count} * static_cast<uint64_t>(record_length);
   if (size < records_end + 1) {
     const uint64_t whole = (size - header_length) / record_length;
-    return "its header counts " + Number(count) + " records, but the file ends " +
-           (whole < count ? "inside record " + Number(whole + 1)
-                          : std::string("before its end mark")) +
+    const uint64_t rest = (size - header_length) % record_length;
+    return "its header counts " + Number(count) + " records, but the file " +
+           (rest > 1 ? "ends inside record " + Number(whole + 1) : "holds " + Number(whole)) +
            " (cut while it was written?)";
   }
   if (size > records_end + 1) {
@@ -150,11 +150,22 @@ bool CheckRunTables(std::string* error) {
       {"rpys.dbf", {98, 15, false}},
       {"median.dbf", {162, 31, false}},
   };
-  uint32_t records = 0;
-  for (const auto& table : tables) {
-    if (!CheckFrame(table.path, table.frame, &records, error)) return false;
+  uint32_t records[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (!CheckFrame(tables[i].path, tables[i].frame, &records[i], error)) return false;
   }
-  const bool median_holds_rows = records > 0;  // median is checked last
+  const bool series = records[2] > 0, median_holds_rows = records[3] > 0;
+  // A run stopped at the year-range form has written its series but not yet
+  // median's rows (they are still in its memory) nor rpys.ntx, which only
+  // ranking the years of the range makes.
+  struct stat index;
+  if (series && !median_holds_rows && stat("rpys.ntx", &index) != 0) {
+    *error = std::string(
+                 "median.dbf holds no year of the series of rpys.dbf, and rpys.ntx is "
+                 "missing: the run did not finish (stopped at the year-range form?); ") +
+             kNotOfACompleteRun;
+    return false;
+  }
   // The latest file of the stretches before, and when it was written.
   std::optional<std::pair<const char*, timespec>> latest;
   for (const auto& stretch : WriteOrder(median_holds_rows)) {
