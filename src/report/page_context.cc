@@ -29,9 +29,10 @@ std::string DataSetName(const std::string& title, const std::string& cwd) {
   return name.empty() ? "refyears report" : name;
 }
 
-bool AddPageContext(const Options& options, ReportData* data, std::string* error) {
+bool AddPageContext(const Options& options, const std::string& report_dir, ReportData* data,
+                    std::string* error) {
   PageWorksInput input;
-  input.report_dir = options.out;
+  input.report_dir = report_dir;
   input.cr_path = "cr.dbf";
   input.ti_path = "ti.dbf";
   if (!ReadPageWorks(input, &data->page, error)) return false;

@@ -11,9 +11,10 @@
 
 namespace refyears::report {
 
-// Needs cited_works.csv and work_members.csv written in options.out, and the
+// Needs cited_works.csv and work_members.csv written in `report_dir`, and the
 // series, range and Multi-RPYS rows of `data` set.
-bool AddPageContext(const Options& options, ReportData* data, std::string* error);
+bool AddPageContext(const Options& options, const std::string& report_dir, ReportData* data,
+                    std::string* error);
 
 // "2024-10-17" from the date a dBASE table's header holds (the day its
 // writer last changed it); "" when the file cannot be read or holds no date.

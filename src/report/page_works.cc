@@ -141,19 +141,23 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
     if (!csv.Close(error)) return false;
   }
 
-  // Every paper: its year and title (the titles kept until the listed ones are known).
+  // Every paper: its year and title (the titles kept until the listed ones
+  // are known). Papers are found by their number, whatever it is.
+  std::unordered_map<uint64_t, uint32_t> paper_index;
   std::vector<int> paper_year;
   std::vector<std::string> titles;
   if (!VisitPapers(
           input.ti_path,
           [&](uint64_t paper, int py, std::string_view title) {
-            if (paper >= paper_year.size()) {
-              paper_year.resize(paper + 1, 0);
-              titles.resize(paper + 1);
+            const auto [it, added] =
+                paper_index.emplace(paper, static_cast<uint32_t>(paper_year.size()));
+            if (added) {
+              paper_year.push_back(0);
+              titles.emplace_back();
             }
-            paper_year[paper] = py;
+            paper_year[it->second] = py;
             // Cut first: only the titles of listed papers are made valid UTF-8.
-            titles[paper] = title.substr(0, limits.title_bytes + 4);
+            titles[it->second] = title.substr(0, limits.title_bytes + 4);
             if (py > 0) {
               ++page->papers_per_year[py];
               page->newest_citing_year = std::max(page->newest_citing_year, py);
@@ -173,8 +177,8 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
     }
     std::string key;
     if (!VisitCitedPapers(
-            input.cr_path, paper_year.empty() ? 0 : paper_year.size() - 1,
-            [&](int rpy, std::string_view text, uint64_t paper) {
+            input.cr_path,
+            [&](int rpy, std::string_view text, uint64_t number) {
               if (rpy == 0) return;
               key_of(rpy, text, &key);
               auto it = by_text.find(key);
@@ -192,10 +196,12 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
                 if (it == by_text.end()) return;
               }
               PageWork& work = page->works[it->second.work];
-              const int py = paper < paper_year.size() ? paper_year[paper] : 0;
+              const auto paper = paper_index.find(number);
+              if (paper == paper_index.end()) return;  // no paper of ti
+              const int py = paper_year[paper->second];
               if (py > 0) ++work.by_citing_year[py];
-              if (paper > 0 && work.citing.size() < quota[it->second.work]) {
-                work.citing.emplace_back(paper, it->second.member);
+              if (work.citing.size() < quota[it->second.work]) {
+                work.citing.emplace_back(number, it->second.member);
               }
             },
             error)) {
@@ -203,12 +209,12 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
     }
   }
   for (const PageWork& work : page->works) {
-    for (const auto& [paper, member] : work.citing) {
-      if (page->papers.count(paper) == 0) {
-        page->papers.emplace(paper,
-                             std::make_pair(paper_year[paper],
-                                            CutText(ValidUtf8(titles[paper]), limits.title_bytes)));
-      }
+    for (const auto& [number, member] : work.citing) {
+      if (page->papers.count(number) > 0) continue;
+      const uint32_t paper = paper_index.at(number);
+      page->papers.emplace(
+          number,
+          std::make_pair(paper_year[paper], CutText(ValidUtf8(titles[paper]), limits.title_bytes)));
     }
   }
   return true;

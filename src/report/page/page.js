@@ -334,7 +334,8 @@
 
   // ---- The works table.
   var cols = data.columns.map(function (c) { return c.toLowerCase(); });
-  var C = {rpy: cols.indexOf('rpy'), ncr: cols.indexOf('n_cr'), label: cols.indexOf('label'), work: cols.indexOf('work')};
+  var C = {rpy: cols.indexOf('rpy'), ncr: cols.indexOf('n_cr'), label: cols.indexOf('label'), work: cols.indexOf('work'),
+           sequence: cols.indexOf('sequence')};
   var PAGE = 50;
   // On a narrow screen the table keeps the year, the count and the label;
   // the work's panel shows every column.
@@ -454,7 +455,7 @@
     panel.appendChild(dl);
 
     panel.appendChild(el('h4', {}, 'Citations per citing year'));
-    panel.appendChild(citingYearChart(data.by_citing_year[w]));
+    panel.appendChild(citingYearChart(data.by_citing_year[w], C.sequence >= 0 ? row[C.sequence] : null));
 
     var citing = data.citing[w];
     panel.appendChild(el('h4', {}, 'Papers that cite it' + (citing.length / 2 < row[C.ncr]
@@ -487,11 +488,15 @@
     drawWorks();
     panel.scrollIntoView({block: 'nearest'});
   }
-  function citingYearChart(pairs) {
-    var w = 420, h = 130, l = 40, b = 22, t = 8;
+  // The citations of one work per citing year; under the bars, when
+  // cited_works.csv gives it, the work's citation sequence (one symbol per
+  // citing year it covers, the last for the newest citing year).
+  function citingYearChart(pairs, sequence) {
+    var w = 420, h = 142, l = 40, b = 34, t = 8;
     var ys = [], counts = new Map(), high = 1;
     for (var i = 0; i < pairs.length; i += 2) { counts.set(pairs[i], pairs[i + 1]); high = Math.max(high, pairs[i + 1]); }
     var a = data.citing_years[0], z = data.citing_years[1];
+    var seq = typeof sequence === 'string' && /^[+0-]+$/.test(sequence) ? sequence : null;
     for (var y = a; y <= z; y++) ys.push(y);
     var root = svg('svg', {id: 'citing-chart', viewBox: '0 0 ' + w + ' ' + h, role: 'img',
                            'aria-label': 'Citations per citing year', 'font-size': '10'});
@@ -508,9 +513,15 @@
         root.appendChild(r);
       }
       if (k === 0 || k === ys.length - 1 || (ys.length <= 12) || y % 5 === 0 && per * 5 > 26) {
-        root.appendChild(svg('text', {x: l + per * (k + 0.5), y: h - 8, 'text-anchor': 'middle'}, String(y)));
+        root.appendChild(svg('text', {x: l + per * (k + 0.5), y: h - 20, 'text-anchor': 'middle'}, String(y)));
+      }
+      var s = seq ? seq.length - 1 - (z - y) : -1;
+      if (s >= 0) {
+        root.appendChild(svg('text', {'class': 'seq', x: l + per * (k + 0.5), y: h - 4, 'text-anchor': 'middle'},
+                             seq[s] === '-' ? '\u2212' : seq[s]));
       }
     });
+    if (seq) root.appendChild(svg('text', {x: l - 4, y: h - 4, 'text-anchor': 'end'}, 'sequence'));
     return root;
   }
 

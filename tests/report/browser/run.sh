@@ -15,5 +15,5 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/refyears-page-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/face-spoofing"
 cp "$export" "$scratch/face-spoofing/scopus.ris"
-(cd "$scratch/face-spoofing" && printf '1950\r' | "$refyears" >/dev/null && "$report" --out report >/dev/null)
+(cd "$scratch/face-spoofing" && printf "1950\r" | "$refyears" >/dev/null 2>&1 && "$report" --out report >/dev/null)
 node "$here/check_page.mjs" "$scratch/face-spoofing/report" "$report" "$screenshot" $narrow
