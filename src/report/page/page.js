@@ -521,7 +521,7 @@
                              seq[s] === '-' ? '\u2212' : seq[s]));
       }
     });
-    if (seq) root.appendChild(svg('text', {x: l - 4, y: h - 4, 'text-anchor': 'end'}, 'sequence'));
+    if (seq) root.appendChild(svg('text', {x: l - 4, y: h - 4, 'text-anchor': 'end'}, 'seq.'));
     return root;
   }
 
