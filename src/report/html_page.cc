@@ -179,8 +179,9 @@ std::string HtmlPage(const ReportData& data) {
   note += page.once_total == 0 ? "."
           : page.once_shown == page.once_total
               ? " and every work cited once (" + Num(page.once_total) + ")."
-              : " and " + Num(page.once_shown) + " of the " + Num(page.once_total) +
-                    " works cited once.";
+          : page.once_shown == 0 ? " and none of the " + Num(page.once_total) + " works cited once."
+                                 : " and " + Num(page.once_shown) + " of the " +
+                                       Num(page.once_total) + " works cited once.";
   if (page.works.size() < page.total) {
     note += " cited_works.csv holds them all, and work_members.csv the texts joined into each.";
   }
