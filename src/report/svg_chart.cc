@@ -103,6 +103,12 @@ std::vector<PlacedLabel> PlacePeakLabels(const std::vector<LabelWish>& wishes, d
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return wishes[a].strength > wishes[b].strength; });
+  // Every marker is in the way from the start: a label never covers one.
+  std::vector<PlacedLabel> taken;
+  for (size_t i = 0; i < wishes.size(); ++i) {
+    const LabelWish& w = wishes[i];
+    taken.push_back({i, -1, w.x - kMarkerHalfWidth, w.x + kMarkerHalfWidth, w.y + 2, w.y + 9});
+  }
   std::vector<PlacedLabel> placed;
   for (size_t i : order) {
     const LabelWish& w = wishes[i];
@@ -111,12 +117,13 @@ std::vector<PlacedLabel> PlacePeakLabels(const std::vector<LabelWish>& wishes, d
       box.bottom = w.y - level * kLabelHeight;
       box.top = box.bottom - kLabelHeight + 2;
       if (box.top < ceiling) break;
-      const bool clash = std::any_of(placed.begin(), placed.end(), [&](const PlacedLabel& q) {
+      const bool clash = std::any_of(taken.begin(), taken.end(), [&](const PlacedLabel& q) {
         return box.left < q.right + 2 && q.left < box.right + 2 && box.top < q.bottom + 1 &&
                q.top < box.bottom + 1;
       });
       if (!clash) {
         placed.push_back(box);
+        taken.push_back(box);
         break;
       }
     }

@@ -132,6 +132,10 @@ TEST(PeakLabels, NeverOverlapAndTheStrongestKeepTheirPlace) {
        {{100, 200, 30, 5}, {110, 200, 30, 9}},
        0,
        {{0, 1}, {1, 0}}},
+      {"never over another's marker: raised past it",
+       {{100, 200, 30, 9}, {110, 215, 30, 5}},
+       0,
+       {{0, 0}, {1, 3}}},
       {"no room left: the weakest left out",
        {{100, 200, 30, 9}, {105, 200, 30, 7}, {110, 200, 30, 5}},
        200 - 2 * report::kLabelHeight,
@@ -147,6 +151,12 @@ TEST(PeakLabels, NeverOverlapAndTheStrongestKeepTheirPlace) {
         const bool overlap = placed[i].left < placed[j].right && placed[j].left < placed[i].right &&
                              placed[i].top < placed[j].bottom && placed[j].top < placed[i].bottom;
         EXPECT_FALSE(overlap) << c.what << ": " << i << " and " << j;
+      }
+      for (const LabelWish& m : c.wishes) {  // the markers
+        const bool covers = placed[i].left < m.x + report::kMarkerHalfWidth &&
+                            m.x - report::kMarkerHalfWidth < placed[i].right &&
+                            placed[i].top < m.y + 9 && m.y + 2 < placed[i].bottom;
+        EXPECT_FALSE(covers) << c.what << ": label " << i << " over a marker";
       }
     }
   }

@@ -98,7 +98,11 @@
   // first height where it overlaps no label placed before; one that finds no
   // room is left out (its year is in the peak table and on hover).
   function placeLabels(peaks, xOf, yOf) {
-    var placed = [], out = [];
+    // Every marker is in the way from the start: a label never covers one.
+    var placed = peaks.map(function (p) {
+      var x = xOf(p.i), y = yOf(p.dev) - 11;
+      return {x1: x - 4, x2: x + 4, y1: y + 2, y2: y + 9};
+    }), out = [];
     var order = peaks.slice().sort(function (a, b) { return b.dev - a.dev || a.year - b.year; });
     order.forEach(function (p) {
       var w = String(p.year).length * 6.6 + 4, x = xOf(p.i);
