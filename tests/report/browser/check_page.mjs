@@ -83,8 +83,16 @@ try {
   const boxes = await page.$$eval('#spectrogram .peak-label', (t) => t.map((e) => {
     const b = e.getBBox(); return [b.x, b.y, b.x + b.width, b.y + b.height];
   }));
-  const overlap = boxes.some((a, i) => boxes.some((b, j) => i < j && a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]));
-  check(boxes.length > 0 && !overlap, `peak labels drawn, none overlapping (${boxes.length})`);
+  const markers = await page.$$eval('#spectrogram .peak', (p) => p.map((e) => {
+    const b = e.getBBox(); return [b.x, b.y, b.x + b.width, b.y + b.height];
+  }));
+  const meet = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  const overlap = boxes.some((a, i) => boxes.some((b, j) => i < j && meet(a, b)) || markers.some((m) => meet(a, m)));
+  check(boxes.length > 0 && !overlap, `peak labels drawn, none over another or over a marker (${boxes.length})`);
+  // Pointing at a peak's marker shows its year.
+  await page.locator(`#spectrogram .peak[data-year="${peaksCsv[0]}"]`).hover({ force: true });
+  check((await page.locator('#details').innerText()).startsWith(String(peaksCsv[0]) + ':'),
+        'pointing at a peak marker shows its year');
 
   // Big counts never break: grouped with a no-break space, one line each, on screen and in print.
   const pageText = await page.locator('main').innerText();
