@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include "convert/cut_ranges.h"
 
 namespace refyears::convert {
 
@@ -67,6 +70,10 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Bytes written so far: where the next Write lands.
+  uint64_t size() const { return size_; }
+  // Takes bytes already written out of the file; done when it is committed.
+  void Cut(ByteRange range) { cuts_.push_back(range); }
   // Flushes and puts the file in place: replaces an existing file only when
   // `replace` is set, else fails if the target exists.
   void Commit(bool replace);
@@ -83,6 +90,8 @@ class OutputFile {
   int fd_ = -1;
   std::string buffer_;
   bool committed_ = false;
+  uint64_t size_ = 0;
+  std::vector<ByteRange> cuts_;
 
   std::thread writer_;
   std::mutex mutex_;
