@@ -54,7 +54,7 @@ const char* Reason(SameBecause because) {
     case SameBecause::kInPressCopy:
       return "same DOI and title, one of them in press";
     case SameBecause::kFields:
-      return "no title, id or DOI; same authors, year, source and pages";
+      return "no title, id or DOI; same authors, year, source and pages, given again";
   }
   return "";
 }
@@ -87,7 +87,7 @@ DuplicateKeys KeysOf(const Paper& paper) {
     std::string fields;
     for (const std::string& author : paper.authors) fields += FoldKey(author) + ';';
     std::string source = FoldKey(paper.source_title);
-    keys.has_fields = !fields.empty() || !source.empty();
+    keys.has_fields = true;
     fields += '/';
     fields.append(year);
     for (std::string_view part :
@@ -101,7 +101,22 @@ DuplicateKeys KeysOf(const Paper& paper) {
   return keys;
 }
 
-int DuplicateFilter::Find(const DuplicateKeys& keys, SameBecause& because) const {
+int DuplicateFilter::FindByFields(const DuplicateKeys& keys, int input) const {
+  auto found = fields_.find(keys.fields);
+  if (found == fields_.end()) return -1;
+  // This record is the k-th of its input with these fields: it is the k-th
+  // of the first earlier input that has as many.
+  size_t k = 0;
+  for (const FieldsGroup& group : found->second) {
+    if (group.input == input) k = group.at.size();
+  }
+  for (const FieldsGroup& group : found->second) {
+    if (group.input != input && group.at.size() > k) return static_cast<int>(group.at[k]);
+  }
+  return -1;
+}
+
+int DuplicateFilter::Find(const DuplicateKeys& keys, int input, SameBecause& because) const {
   if (keys.id_kind != IdKind::kNone) {
     auto found = ids_.find(keys.id);
     if (found != ids_.end()) {
@@ -142,16 +157,14 @@ int DuplicateFilter::Find(const DuplicateKeys& keys, SameBecause& because) const
     }
   }
   if (keys.has_fields) {
-    auto found = fields_.find(keys.fields);
-    if (found != fields_.end()) {
-      because = SameBecause::kFields;
-      return static_cast<int>(found->second);
-    }
+    int found = FindByFields(keys, input);
+    if (found >= 0) because = SameBecause::kFields;
+    return found;
   }
   return -1;
 }
 
-void DuplicateFilter::Index(const DuplicateKeys& keys, uint32_t at) {
+void DuplicateFilter::Index(const DuplicateKeys& keys, int input, uint32_t at) {
   auto add_once = [at](std::unordered_multimap<uint64_t, uint32_t>& map, uint64_t key) {
     auto [begin, end] = map.equal_range(key);
     for (auto it = begin; it != end; ++it) {
@@ -162,13 +175,17 @@ void DuplicateFilter::Index(const DuplicateKeys& keys, uint32_t at) {
   if (keys.id_kind != IdKind::kNone) ids_.emplace(keys.id, at);
   if (keys.has_doi) add_once(dois_, keys.doi);
   if (keys.has_title) add_once(titles_, keys.title_year);
-  if (keys.has_fields) fields_.emplace(keys.fields, at);
+  if (keys.has_fields) {
+    std::vector<FieldsGroup>& groups = fields_[keys.fields];
+    if (groups.empty() || groups.back().input != input) groups.push_back({input, {}});
+    groups.back().at.push_back(at);
+  }
   kept_[at].id_kinds |= static_cast<uint8_t>(keys.id_kind);
 }
 
 Verdict DuplicateFilter::Offer(const DuplicateKeys& keys, const PaperCopy& copy) {
   Verdict verdict;
-  int found = Find(keys, verdict.because);
+  int found = Find(keys, copy.input, verdict.because);
   if (found < 0) {
     Kept& kept = kept_.emplace_back();
     kept.copy = copy;
@@ -177,7 +194,7 @@ Verdict DuplicateFilter::Offer(const DuplicateKeys& keys, const PaperCopy& copy)
     kept.has_doi = keys.has_doi;
     kept.has_title = keys.has_title;
     kept.in_press = keys.in_press;
-    Index(keys, static_cast<uint32_t>(kept_.size() - 1));
+    Index(keys, copy.input, static_cast<uint32_t>(kept_.size() - 1));
     return verdict;
   }
   Kept& kept = kept_[static_cast<size_t>(found)];
@@ -195,7 +212,7 @@ Verdict DuplicateFilter::Offer(const DuplicateKeys& keys, const PaperCopy& copy)
     verdict.kind = Verdict::kDropped;
   }
   // Either copy's keys find the paper from now on.
-  Index(keys, static_cast<uint32_t>(found));
+  Index(keys, copy.input, static_cast<uint32_t>(found));
   return verdict;
 }
 

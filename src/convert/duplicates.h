@@ -6,8 +6,11 @@
 //    or the same title and year and no DOIs that differ;
 //  - one is the Article in Press record of the other: ids of one kind that
 //    differ, the same DOI, agreeing titles;
-//  - neither has a title, an id or a DOI, and they agree in authors, year,
-//    source, volume and pages.
+//  - neither has a title, an id or a DOI, they agree in authors, year,
+//    source, volume and pages, and they come from different inputs: the k-th
+//    such record of an input is a copy of the k-th of an earlier input (within
+//    one export they may well be different works that the source knows little
+//    of).
 // Records whose ids of one kind differ are otherwise different papers, even
 // with the same DOI: the chapters of a book carry the book's.
 // Of two copies the fuller is kept: the final version before the one in
@@ -38,7 +41,7 @@ struct DuplicateKeys {
   IdKind id_kind = IdKind::kNone;
   bool has_doi = false;
   bool has_title = false;
-  bool has_fields = false;  // no title, id or DOI, but authors or a source
+  bool has_fields = false;  // no title, id or DOI: compared by `fields`
   bool in_press = false;
 };
 
@@ -85,15 +88,21 @@ class DuplicateFilter {
     bool in_press = false;
   };
   // The kept paper that `keys` is a copy of, with the reason; -1 for none.
-  int Find(const DuplicateKeys& keys, SameBecause& because) const;
+  int Find(const DuplicateKeys& keys, int input, SameBecause& because) const;
   // Points every key of `keys` at paper `at`.
-  void Index(const DuplicateKeys& keys, uint32_t at);
+  void Index(const DuplicateKeys& keys, int input, uint32_t at);
 
   std::vector<Kept> kept_;
   std::unordered_map<uint64_t, uint32_t> ids_;
   std::unordered_multimap<uint64_t, uint32_t> dois_;
   std::unordered_multimap<uint64_t, uint32_t> titles_;  // title and year
-  std::unordered_map<uint64_t, uint32_t> fields_;
+  // Untitled records by `fields`: per input, the kept paper of each in order.
+  struct FieldsGroup {
+    int input;
+    std::vector<uint32_t> at;
+  };
+  std::unordered_map<uint64_t, std::vector<FieldsGroup>> fields_;
+  int FindByFields(const DuplicateKeys& keys, int input) const;
 };
 
 // The log line of a verdict other than kNew, for the row of the copy that is

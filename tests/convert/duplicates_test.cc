@@ -120,8 +120,10 @@ TEST(DuplicateFilter, IdsOfOneKindThatDifferAreDifferentPapers) {
   }
 }
 
-// Records without title, id or DOI are compared by what else they give.
-TEST(DuplicateFilter, UntitledRecordsMatchByAuthorsYearSourceAndPages) {
+// Records without title, id or DOI are compared by what else they give, and
+// only across inputs: within one export such records may be different works
+// that the source knows little of.
+TEST(DuplicateFilter, UntitledRecordsGivenAgainMatchByAuthorsYearSourceAndPages) {
   auto untitled = [](const char* author, const char* start_page) {
     Paper paper;
     paper.authors = {author, "Marx, W."};
@@ -132,14 +134,35 @@ TEST(DuplicateFilter, UntitledRecordsMatchByAuthorsYearSourceAndPages) {
     paper.end_page = "20";
     return paper;
   };
-  DuplicateFilter filter;
-  EXPECT_FALSE(filter.SeenBefore(untitled("Bornmann, L.", "1")));
-  EXPECT_TRUE(filter.SeenBefore(untitled("BORNMANN, L.", "1")));
-  EXPECT_FALSE(filter.SeenBefore(untitled("Bornmann, L.", "2")));
-  EXPECT_FALSE(filter.SeenBefore(untitled("Leydesdorff, L.", "1")));
+  Paper bare;  // a year alone, as bibliotobler_citees_2021 has some
+  bare.year = "2008";
   Paper titled = untitled("Bornmann, L.", "1");
   titled.title = "A title";
-  EXPECT_FALSE(filter.SeenBefore(titled));
+  struct {
+    Paper paper;
+    int input;
+    Verdict::Kind verdict;
+  } cases[] = {
+      {untitled("Bornmann, L.", "1"), 0, Verdict::kNew},
+      {untitled("Bornmann, L.", "1"), 0, Verdict::kNew},  // the same export: another work
+      {bare, 0, Verdict::kNew},
+      {bare, 0, Verdict::kNew},
+      {untitled("BORNMANN, L.", "1"), 1, Verdict::kDropped},
+      {untitled("Bornmann, L.", "2"), 1, Verdict::kNew},
+      {untitled("Leydesdorff, L.", "1"), 1, Verdict::kNew},
+      {titled, 1, Verdict::kNew},
+      {bare, 1, Verdict::kDropped},
+      {untitled("Bornmann, L.", "1"), 1, Verdict::kDropped},  // the second of input 0
+      {bare, 1, Verdict::kDropped},
+      {bare, 1, Verdict::kNew},  // input 0 had two
+  };
+  DuplicateFilter filter;
+  int line = 0;
+  for (const auto& c : cases) {
+    ++line;
+    EXPECT_EQ(filter.Offer(KeysOf(c.paper), {c.input, line, 0, 0, 0, 0}).kind, c.verdict)
+        << "case " << line;
+  }
 }
 
 // A paper whose copies carry ids of two kinds is found by either.
