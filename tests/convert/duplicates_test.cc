@@ -296,3 +296,25 @@ TEST(ConvertDuplicates, ACopyInALaterInputReplacesOneWithoutReferences) {
 
 }  // namespace
 }  // namespace refyears::testing
+
+namespace refyears::testing {
+namespace {
+
+// An export whose records have no title, EID or DOI, given twice: its papers
+// come out once; within the export, two such records stay two.
+TEST(ConvertDuplicates, AnExportOfUntitledRecordsGivenTwiceGivesItsPapersOnce) {
+  ScratchDir dir;
+  const std::string record =
+      "TY  - JOUR\nAU  - Yu, W.\nPY  - 2009\nT2  - Genopedia\nN1  - References: Kiss, A., "
+      "Old (1999) J\nER  - \n\n";
+  WriteFile(dir.File("citees.ris"), record + record + "TY  - JOUR\nPY  - 2008\nER  - \n\n");
+  ProcessResult convert = RunConvert(dir.path(), {"citees.ris", "citees.ris"});
+  ASSERT_EQ(convert.exit_code, 0) << convert.err;
+  EXPECT_NE(convert.err.find("6 records read, 3 duplicates dropped, 3 papers and 2 references"),
+            std::string::npos)
+      << convert.err;
+  EXPECT_EQ(RunAndRead(dir.path()).ti, 3u);
+}
+
+}  // namespace
+}  // namespace refyears::testing
