@@ -187,13 +187,7 @@ Verdict DuplicateFilter::Offer(const DuplicateKeys& keys, const PaperCopy& copy)
   Verdict verdict;
   int found = Find(keys, copy.input, verdict.because);
   if (found < 0) {
-    Kept& kept = kept_.emplace_back();
-    kept.copy = copy;
-    kept.doi = keys.doi;
-    kept.title = keys.title;
-    kept.has_doi = keys.has_doi;
-    kept.has_title = keys.has_title;
-    kept.in_press = keys.in_press;
+    kept_.emplace_back().Take(keys, copy);
     Index(keys, copy.input, static_cast<uint32_t>(kept_.size() - 1));
     return verdict;
   }
@@ -202,12 +196,7 @@ Verdict DuplicateFilter::Offer(const DuplicateKeys& keys, const PaperCopy& copy)
   verdict.other_in_press = kept.in_press;
   if (Fuller(keys.in_press, copy.references, kept.in_press, kept.copy.references)) {
     verdict.kind = Verdict::kReplaces;
-    kept.copy = copy;
-    kept.in_press = keys.in_press;
-    kept.doi = keys.doi;
-    kept.title = keys.title;
-    kept.has_doi = keys.has_doi;
-    kept.has_title = keys.has_title;
+    kept.Take(keys, copy);
   } else {
     verdict.kind = Verdict::kDropped;
   }

@@ -86,6 +86,15 @@ class DuplicateFilter {
     bool has_doi = false;
     bool has_title = false;
     bool in_press = false;
+    // Makes `copy`, with `keys`, the copy kept (its id kinds add up).
+    void Take(const DuplicateKeys& keys, const PaperCopy& taken) {
+      copy = taken;
+      doi = keys.doi;
+      title = keys.title;
+      has_doi = keys.has_doi;
+      has_title = keys.has_title;
+      in_press = keys.in_press;
+    }
   };
   // The kept paper that `keys` is a copy of, with the reason; -1 for none.
   int Find(const DuplicateKeys& keys, int input, SameBecause& because) const;
