@@ -24,6 +24,11 @@ IdKind KindOf(std::string_view folded_id) {
   if (folded_id.empty()) return IdKind::kNone;
   if (StartsWith(folded_id, "2s20")) return IdKind::kScopus;
   if (StartsWith(folded_id, "wos")) return IdKind::kWos;
+  // "W2741809807", or the whole "https://openalex.org/W2741809807".
+  if ((folded_id[0] == 'w' && folded_id.size() > 1 && IsAsciiDigit(folded_id[1])) ||
+      folded_id.find("openalexorgw") != std::string_view::npos) {
+    return IdKind::kOpenAlex;
+  }
   return IdKind::kOther;
 }
 

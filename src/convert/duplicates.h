@@ -1,6 +1,6 @@
 // Papers that come twice across the inputs, and which copy of one is kept.
 // Two records are one paper when
-//  - they carry the same id (Scopus EID, WoS accession number);
+//  - they carry the same id (Scopus EID, WoS accession number, OpenAlex id);
 //  - their ids do not tell them apart (a Scopus record against a WoS record,
 //    or a record without id) and they have the same DOI and agreeing titles,
 //    or the same title and year and no DOIs that differ;
@@ -28,7 +28,7 @@
 
 namespace refyears::convert {
 
-enum class IdKind : uint8_t { kNone = 0, kScopus = 1, kWos = 2, kOther = 4 };
+enum class IdKind : uint8_t { kNone = 0, kScopus = 1, kWos = 2, kOpenAlex = 4, kOther = 8 };
 
 // The hashed keys of one paper. Made on any thread, so that the thread that
 // keeps the order only looks them up.
