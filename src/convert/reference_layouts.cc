@@ -230,13 +230,24 @@ ReferenceParts Finish(std::string_view cell, Gathered& gathered, Layout layout) 
   return parts;
 }
 
+// Layout c: pieces that are no "Surname I." name, before a reference that
+// names no author of its own or at the end of the cell, are references
+// without a year themselves ("TechTarget Search Security Website"), not
+// co-authors.
+void TakeOddNamesApart(Gathered& gathered, std::vector<ReferenceParts>& references) {
+  if (gathered.co_authors.empty() || gathered.odd_names.size() != gathered.co_authors.size()) {
+    return;
+  }
+  for (const std::string& name : gathered.odd_names) references.push_back(YearLastParts({}, name));
+  gathered = Gathered();
+}
+
 // Layouts b, c and d: a piece starts a new reference only after one that
 // ends in "(YYYY)" or where it begins an author list; otherwise the "; " was
 // part of a title or source.
 std::vector<ReferenceParts> SplitYearLast(std::string_view cell, Layout layout) {
   std::vector<ReferenceParts> references;
   Gathered gathered;
-  bool have = false;  // `gathered` holds something
   for (std::string_view piece : SplitViews(cell, "; ")) {
     size_t begin = static_cast<size_t>(piece.data() - cell.data());
     size_t end = begin + piece.size();
@@ -251,20 +262,22 @@ std::vector<ReferenceParts> SplitYearLast(std::string_view cell, Layout layout) 
         name.assign(piece);
         gathered.odd_names.push_back(name);
       }
-      have = true;
       continue;
     }
     bool continues = gathered.pieces > 0 && !gathered.closed && !BeginsAuthorList(piece, layout);
     if (!continues) {
       if (gathered.pieces > 0) references.push_back(Finish(cell, gathered, layout));
+      if (!BeginsAuthorList(piece, layout)) TakeOddNamesApart(gathered, references);
       gathered.begin = begin;
     }
     gathered.end = end;
     ++gathered.pieces;
     gathered.closed = TrailingYearToken(piece).year != 0;
-    have = true;
   }
-  if (have) references.push_back(Finish(cell, gathered, layout));
+  if (gathered.pieces == 0) TakeOddNamesApart(gathered, references);
+  if (gathered.pieces > 0 || !gathered.co_authors.empty()) {
+    references.push_back(Finish(cell, gathered, layout));
+  }
   return references;
 }
 

@@ -125,11 +125,14 @@ TEST(ReferenceLayouts, APieceStartsAReferenceOnlyAfterAYearOrWithAnAuthorList) {
        Layout::kSplitAuthors,
        "Maaten Der L.Van; Hinton G., Visualizing data using t-sne, J. Mach. Learn. Res., 9, "
        "(2008); Sadegh M.; Milajerdi; Eshete B., Propatrol, ICISS, (2018); Smith J.; Doe A., "
-       "Part one; part two, J, 3, (2020)",
+       "Part one; part two, J, 3, (2020); TechTarget Search Security Website; How to Define "
+       "SIEM Strategy, Gartner, (2019); Streamlit Documentation; LangChain Documentation",
        {"Maaten Der L.Van, Hinton, G., (2008) Visualizing data using t-sne, J. Mach. Learn. Res., "
         "9",
         "Sadegh, M., Milajerdi, Eshete, B., (2018) Propatrol, ICISS",
-        "Smith, J., Doe, A., (2020) Part one; part two, J, 3"},
+        "Smith, J., Doe, A., (2020) Part one; part two, J, 3", "TechTarget Search Security Website",
+        "(2019) How to Define SIEM Strategy, Gartner", "Streamlit Documentation",
+        "LangChain Documentation"},
        {3}},
       {"agridata_2025_scopus_d",
        Layout::kFirstAuthorFull,
