@@ -44,8 +44,7 @@ std::string_view WithoutTranslatedTitle(std::string_view title) {
 }
 
 bool IsInPress(const Paper& paper) {
-  return paper.in_press || paper.document_type == "Article in Press" ||
-         paper.document_type == "Article in press";
+  return paper.in_press || FoldKey(paper.document_type) == "articleinpress";
 }
 
 const char* Reason(SameBecause because) {

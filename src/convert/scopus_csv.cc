@@ -138,7 +138,7 @@ void MapRecord(const Columns& columns, const Row& row, Paper& paper, Layout& lay
                InputFigures& figures) {
   paper.document_type = columns.Get(row, kDocumentType);
   paper.type = RisType(paper.document_type);
-  paper.in_press = columns.Get(row, kPublicationStage) == "Article in Press";
+  paper.in_press = FoldKey(columns.Get(row, kPublicationStage)) == "articleinpress";
   paper.title = columns.Get(row, kTitle);
   paper.source_title = columns.Get(row, kSourceTitle);
   paper.abbreviated_source = columns.Get(row, kAbbreviatedSource);

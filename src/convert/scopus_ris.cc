@@ -187,7 +187,7 @@ class RisRecordReader {
       AddReferenceLine(Trim(std::string_view(note).substr(note.find(':') + 1)));
     } else {
       if (StartsWith(note, "Publication Stage:")) {
-        paper_.in_press = AfterColon(note) == "Article in Press";
+        paper_.in_press = FoldKey(AfterColon(note)) == "articleinpress";
       }
       paper_.other_notes.push_back(note);
     }

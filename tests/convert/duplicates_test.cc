@@ -235,7 +235,7 @@ TEST(ConvertDuplicates, TheFullerCopyIsWrittenAndTheLogSaysWhy) {
   WriteFile(dir.File("a.csv"),
             kHeader +
                 "Bornmann L.,Alternative metrics: a meta-analysis,2015,Scientometrics,10.1/alt,"
-                "Article,Article in Press,,2-s2.0-10\n"
+                "Article,Article in press,,2-s2.0-10\n"
                 "Marx W.,Another paper,2015,Scientometrics,10.1/other,Article,Final,"
                 "\"Smith J., Old, J, (1999)\",2-s2.0-11\n"
                 "Bornmann L.,Alternative metrics: A meta-analysis,2015,Scientometrics,10.1/alt,"
