@@ -171,6 +171,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::string_view bytes) {
+  size_ += bytes.size();
   if (buffer_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     buffer_.assign(bytes);
@@ -230,6 +231,11 @@ void OutputFile::Finish() {
   Flush();
   WaitWritten();
   StopWriter();
+  if (!cuts_.empty()) {
+    if (int error = CutRanges(fd_, size_, cuts_); error != 0) {
+      throw ConvertError(path_ + ": cannot write: " + Cause(error));
+    }
+  }
   FileDescriptor closing(fd_);
   fd_ = -1;
   if (int error = closing.Close(); error != 0) {
