@@ -163,6 +163,16 @@ TEST(ReadOnce, PipesFifosAndGzipConvertLikeTheFile) {
   }
 }
 
+// A pipe named twice would give each name part of its bytes.
+TEST(ReadOnce, APipeNamedTwiceIsRefused) {
+  ScratchDir dir;
+  ProcessResult run = testing::Run({REFYEARS_CONVERT_BINARY, "/dev/stdin", "/dev/stdin"},
+                                   dir.path(), RisExport(3000));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("/dev/stdin: is given twice"), std::string::npos) << run.err;
+  EXPECT_TRUE(Listing(dir.path()).empty());
+}
+
 // A cell too many or too few would put every later cell under the wrong
 // column: such a record is skipped and logged with its line.
 TEST(MalformedCsv, ARecordWithAWrongCellCountIsSkippedAndLogged) {
@@ -250,7 +260,8 @@ std::string InputWithALongLog() {
   return csv;
 }
 
-// A write that fails (here a file-size limit stands in for a full disk)
+// A write that fails (here a file-size limit stands in for a full disk,
+// without the shell's help: the program itself takes EFBIG over SIGXFSZ)
 // leaves exit 1 with nothing new: neither output is put in place, no
 // temporary file stays, and the outputs of an earlier run are as they were.
 TEST(WriteFailure, LeavesNothingNewAndTheOldOutputsAsTheyWere) {
@@ -353,7 +364,7 @@ bool HasTemporaryFile(const std::string& dir) {
 // with it. The input is a FIFO that stops giving bytes halfway, so the
 // program waits with both outputs open.
 TEST(Signals, RemoveTheTemporaryFiles) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     ScratchDir dir;
     mkfifo(dir.File("fifo").c_str(), 0600);
