@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,6 +228,8 @@ TEST(Refusals, EachSaysWhy) {
       {"an empty file", "", 1, "in.txt: not an export this program reads: the file is empty"},
       {"a ZIP archive", std::string("PK\x03\x04\x14\0\0\0", 8) + "export.csv", 1,
        "the file is a ZIP archive; unpack it first"},
+      {"a workbook", std::string("PK\x03\x04\x14\0\0\0", 8) + "[Content_Types].xml", 1,
+       "the file is a spreadsheet workbook; save it as \"CSV UTF-8\" first"},
       {"a web page", "\n<!DOCTYPE html>\n<html><body>Session expired</body></html>\n", 1,
        "the file is a web page, not an export"},
       {"a CSV cut inside its first record", kHeader + "Kiss A.,\"A title that nev", 1,
@@ -364,6 +367,11 @@ bool HasTemporaryFile(const std::string& dir) {
 // with it. The input is a FIFO that stops giving bytes halfway, so the
 // program waits with both outputs open.
 TEST(Signals, RemoveTheTemporaryFiles) {
+  // SIGQUIT dumps a core by default: none, so that the folder stays clean.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &core);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     ScratchDir dir;
