@@ -84,9 +84,7 @@ int Convert(const Options& options, std::ostream& messages) {
         // A pipe named twice would give each name part of its bytes.
         const FileIdentity &a = earlier.file->identity(), &b = input.file->identity();
         if (!input.file->is_regular() && a.device == b.device && a.inode == b.inode) {
-          throw ConvertError(path +
-                             ": is given twice, and what is not a file can be read only "
-                             "once");
+          throw ConvertError(path + ": is given twice, and a pipe can be read only once");
         }
       }
       identities.push_back(input.file->identity());
