@@ -80,6 +80,13 @@ int Convert(const Options& options, std::ostream& messages) {
         throw ConvertError(
             path + ": not an export this program reads: " + WhyNoExport(input.file->head()));
       }
+      for (const OpenInput& earlier : inputs) {
+        // A pipe named twice would give each name part of its bytes.
+        const FileIdentity &a = earlier.file->identity(), &b = input.file->identity();
+        if (!input.file->is_regular() && a.device == b.device && a.inode == b.inode) {
+          throw ConvertError(path + ": is given twice, and a pipe can be read only once");
+        }
+      }
       identities.push_back(input.file->identity());
       inputs.push_back(std::move(input));
     }

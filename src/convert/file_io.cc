@@ -15,7 +15,7 @@ namespace refyears::convert {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 std::string Cause(int error) { return std::strerror(error); }
 std::string Cause() { return Cause(errno); }
@@ -312,6 +312,9 @@ void CheckReplaceable(const std::string& path, const std::vector<FileIdentity>& 
 }
 
 void RemoveTemporariesOnSignals() {
+  // A write past the file-size limit then fails with EFBIG, and the outputs
+  // go as after any failed write, where SIGXFSZ would end the program at once.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndDie;
   action.sa_flags = SA_RESETHAND;

@@ -104,8 +104,9 @@ void CommitTogether(const std::vector<Placement>& placements);
 // `inputs` under another name. A missing target is fine.
 void CheckReplaceable(const std::string& path, const std::vector<FileIdentity>& inputs);
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary files of
-// the outputs before they end the program as they would have.
+// Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove the temporary
+// files of the outputs before they end the program as they would have, and
+// makes a write beyond the file-size limit a failed write.
 void RemoveTemporariesOnSignals();
 
 bool PathExists(const std::string& path);

@@ -287,9 +287,7 @@ void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figu
   workers.Finish();
   if (reader.ended_in_open_quote() && records == 0) first_cut_line = reader.malformed_line();
   if (first_cut_line != 0) {
-    throw ConvertError(file.path() + ": the file ends inside its first record (line " +
-                       std::to_string(first_cut_line) +
-                       "): the export is cut off; export it again");
+    throw CutInFirstRecord(file, first_cut_line);
   }
   if (reader.ended_in_open_quote()) {
     figures.skipped.push_back({reader.malformed_line(),
