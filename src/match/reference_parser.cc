@@ -17,6 +17,8 @@ constexpr std::size_t kMaybeCut = 240;
 constexpr int kFirstYear = 1000;
 constexpr int kLastYear = 2100;
 constexpr std::size_t kTitleWords = 4;
+constexpr std::size_t kTitleTokens = 24;
+constexpr std::size_t kSourceTokens = 16;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -180,13 +182,15 @@ bool IsStopWord(std::string_view w) {
   return false;
 }
 
-// The first significant words of a title; text in square brackets (Scopus's
-// "[No title available]") is no title.
-void TitleWords(std::string_view title, std::vector<std::string>* words) {
+// The significant words of a title, at most `limit`; text in square
+// brackets (Scopus's "[No title available]") is no title. A source keeps its
+// one-letter words ("Phys. Rev. B").
+void SignificantWords(std::string_view title, std::size_t limit, bool keep_letters,
+                      std::vector<std::string>* words) {
   std::size_t kept = 0;
   std::size_t i = 0;
   int bracket = 0;
-  while (i < title.size() && kept < kTitleWords) {
+  while (i < title.size() && kept < limit) {
     char c = title[i];
     if (c == '[') ++bracket;
     if (c == ']' && bracket > 0) --bracket;
@@ -204,9 +208,16 @@ void TitleWords(std::string_view title, std::vector<std::string>* words) {
     SetFolded(&word, title.substr(start, i - start));
     // One letter alone is an article, an initial or the "s" of a possessive.
     bool letter = word.size() == 1 && !IsDigit(word[0]);
-    if (!word.empty() && !letter && !IsStopWord(word)) ++kept;
+    if (!word.empty() && (keep_letters || !letter) && !IsStopWord(word)) ++kept;
   }
   words->resize(kept);
+}
+
+void TitleWords(std::string_view title, ParsedReference* out) {
+  SignificantWords(title, kTitleTokens, false, &out->title_tokens);
+  const std::size_t n = std::min(kTitleWords, out->title_tokens.size());
+  out->title_words.resize(n);
+  for (std::size_t i = 0; i < n; ++i) out->title_words[i] = out->title_tokens[i];
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -226,19 +237,25 @@ void SetToken(std::string* field, std::string_view s, bool keep_hyphens) {
   }
 }
 
+// "L1" and "e128" are pages 1 and 128: the letters before the first digit go.
+bool SetPage(std::string* page, std::string_view s) {
+  SetToken(page, s, false);
+  std::size_t digit = page->find_first_of("0123456789");
+  if (digit != std::string::npos && digit <= 2) page->erase(0, digit);
+  return true;
+}
+
 // A page piece: "pp. 1460-1463", "p. 392", "art. no. 093902", WoS "P751", "PE128", "ARTN 12".
 bool PageOf(std::string_view q, std::string* page) {
   for (std::string_view marker : {"pp.", "p.", "pp ", "art. no.", "Art. No.", "ARTN "}) {
     if (StartsWith(q, marker)) {
-      SetToken(page, Trim(q.substr(marker.size())), false);
-      return true;
+      return SetPage(page, Trim(q.substr(marker.size())));
     }
   }
   if (q.size() >= 2 && q.size() <= 16 && q[0] == 'P' && q.find(' ') == std::string_view::npos) {
     std::size_t digit = (q[1] >= 'A' && q[1] <= 'Z') ? 2 : 1;
     if (digit < q.size() && IsDigit(q[digit])) {
-      SetToken(page, q.substr(1), false);
-      return true;
+      return SetPage(page, q.substr(1));
     }
   }
   return false;
@@ -255,6 +272,13 @@ bool VolumeOf(std::string_view q, std::string* volume) {
         break;
       }
     }
+  }
+  // "IT-8", "A240", "A-240": a series letter or two before the number.
+  std::size_t letters = 0;
+  while (letters < q.size() && letters < 3 && q[letters] >= 'A' && q[letters] <= 'Z') ++letters;
+  if (letters > 0 && letters <= 2) {
+    std::size_t at = letters < q.size() && q[letters] == '-' ? letters + 1 : letters;
+    if (at < q.size() && IsDigit(q[at])) q = q.substr(at);
   }
   if (q.empty() || !IsDigit(q[0])) return false;
   SetToken(volume, q, true);
@@ -296,7 +320,7 @@ void ParseAfterYear(std::string_view rest, ParsedReference* out) {
   thread_local std::string scratch;
   if (out->title_words.empty() && pieces.size() >= 2 && !pieces[1].empty() &&
       LooksLikeTitle(pieces[0]) && !PageOf(pieces[1], &scratch) && !VolumeOf(pieces[1], &scratch)) {
-    TitleWords(pieces[0], &out->title_words);
+    TitleWords(pieces[0], out);
     j = 1;
   }
   std::string_view source = pieces[j];
@@ -304,6 +328,7 @@ void ParseAfterYear(std::string_view rest, ParsedReference* out) {
     source.remove_suffix(1);
   }
   SetFolded(&out->source, source);
+  SignificantWords(source, kSourceTokens, true, &out->source_tokens);
   for (++j; j < pieces.size(); ++j) {
     std::string_view q = pieces[j];
     if (q.empty()) continue;
@@ -407,7 +432,9 @@ void ParseReferenceInto(std::string_view text, ParsedReference* reference) {
   out.anonymous = out.corporate = false;
   out.year = 0;
   out.title_words.clear();
+  out.title_tokens.clear();
   out.source.clear();
+  out.source_tokens.clear();
   out.volume.clear();
   out.first_page.clear();
   std::string_view t = Trim(text);
@@ -452,7 +479,7 @@ void ParseReferenceInto(std::string_view text, ParsedReference* reference) {
   std::size_t k = ParseAuthors(pieces, &out);
   if (k < pieces.size()) {
     std::size_t from = static_cast<std::size_t>(pieces[k].data() - t.data());
-    TitleWords(front.substr(from), &out.title_words);
+    TitleWords(front.substr(from), &out);
   }
   if (out.year) ParseAfterYear(Trim(t.substr(close)), &out);
 }

@@ -1,0 +1,228 @@
+#include "match/similar_joins.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "match/similarity.h"
+
+namespace refyears::match {
+namespace {
+
+constexpr std::size_t kWindow = 10;     // texts compared after each one in each order
+constexpr std::size_t kMinSurname = 4;  // the shortest surname read inside a longer one
+constexpr std::size_t kMinTitle = 2;    // significant words for a text to count as titled
+constexpr long kPageSlip = 2;           // first pages this close are one page written wrong
+
+enum class Authors { kDiffer, kSimilar, kSame };
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// "desollaprice" and "price", "ramonycajal" and "ramon", "bornmann" and
+// "bommann": one surname written with or without its particles or other
+// names, or with a typo.
+Authors CompareSurnames(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return Authors::kDiffer;
+  if (a == b) return Authors::kSame;
+  std::string_view shorter = a.size() <= b.size() ? a : b;
+  std::string_view longer = a.size() <= b.size() ? b : a;
+  if (shorter.size() < kMinSurname) return Authors::kDiffer;
+  if (longer.substr(0, shorter.size()) == shorter || EndsWith(longer, shorter)) {
+    return Authors::kSimilar;
+  }
+  std::size_t limit = shorter.size() >= 7 ? 2 : 1;
+  return EditDistance(a, b, limit) <= limit ? Authors::kSimilar : Authors::kDiffer;
+}
+
+// Initials agree when either is missing or the first of one is among the other's.
+bool InitialsAgree(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return true;
+  return b.find(a[0]) != std::string_view::npos || a.find(b[0]) != std::string_view::npos;
+}
+
+bool Titled(const ParsedReference& r) { return r.title_tokens.size() >= kMinTitle; }
+
+// Two titles name one work: most words shared (typos and shortened words
+// counted), or the shorter is the longer without its subtitle.
+bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
+  return s.set >= 0.8 || (shorter >= kMinTitle && s.contained >= 0.99 && s.in_front);
+}
+
+// The same source: every word of the shorter name stands for a word of the
+// longer ("J. Magn. Magn. Mater." for "Journal of Magnetism and Magnetic Materials").
+bool SameSource(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return false;
+  WordsSimilarity s = CompareWords(a, b, 1);
+  return s.contained >= 0.99;
+}
+
+}  // namespace
+
+bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
+  if (!Titled(a) || !Titled(b)) return true;
+  WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
+  return s.set >= 0.5 || (s.contained >= 0.99 && s.in_front);
+}
+
+Judgement JudgePair(const TextParts& a, const TextParts& b) {
+  const ParsedReference& x = *a.reference;
+  const ParsedReference& y = *b.reference;
+  Judgement no;
+  if (x.anonymous || y.anonymous) return no;
+  const Authors authors = CompareSurnames(x.surname, y.surname);
+  if (authors == Authors::kDiffer) return no;
+  const bool firm_author = authors == Authors::kSame && InitialsAgree(x.initials, y.initials);
+  if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
+    return no;
+  }
+  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
+  const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
+  const bool pages_differ = both_pages && a.page != b.page;
+  const bool page_slip = pages_differ && a.page_number >= 0 && b.page_number >= 0 &&
+                         std::labs(a.page_number - b.page_number) <= kPageSlip;
+  const bool same_volume = a.volume != WorkJoiner::kNone && a.volume == b.volume;
+
+  if (Titled(x) && Titled(y)) {
+    WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
+    const std::size_t shorter = std::min(x.title_tokens.size(), y.title_tokens.size());
+    if (!SameTitle(s, shorter)) return no;
+    if (!firm_author && s.set < 0.9 && !(same_volume && both_pages && !pages_differ)) return no;
+    // A different first page splits a work unless the title is plainly the same.
+    const bool plainly = s.set >= 0.9 && shorter >= 3;
+    if (pages_differ && !page_slip && !plainly) return no;
+    return {Verdict::kSameWork, "similar-title", pages_differ};
+  }
+
+  // One text or both without a title: the source (or one's title standing
+  // where the other has its source) and the numbers must agree.
+  if (pages_differ && !page_slip) return no;
+  bool same_source = SameSource(x.source_tokens, y.source_tokens);
+  if (!same_source && Titled(x) != Titled(y)) {
+    const ParsedReference& titled = Titled(x) ? x : y;
+    const ParsedReference& other = Titled(x) ? y : x;
+    WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
+    same_source = SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
+  }
+  if (!same_source) return no;
+  if (same_volume && both_pages) return {Verdict::kSameWork, "similar-source", pages_differ};
+  if (!firm_author) return no;
+  return {Verdict::kShortForm, "short-form", pages_differ};
+}
+
+namespace {
+
+struct Pair {
+  std::uint32_t a, b;
+  bool pages_differ;
+};
+
+// One order of the texts, by a key made of their parts; ties keep the
+// texts' order, so the order is the same on every run.
+template <typename MakeKey>
+std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, std::vector<std::string>* keys,
+                                    MakeKey make_key) {
+  std::vector<std::uint32_t> order;
+  order.reserve(parts.size());
+  keys->resize(parts.size());
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    std::string& key = (*keys)[i];
+    key.clear();
+    if (make_key(*parts[i].reference, parts[i], &key)) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+    int c = (*keys)[l].compare((*keys)[r]);
+    return c != 0 ? c < 0 : l < r;
+  });
+  return order;
+}
+
+void AppendWords(const std::vector<std::string>& words, std::size_t limit, std::string* key) {
+  for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
+}
+
+const std::vector<std::string>& NameWords(const ParsedReference& r) {
+  return r.title_tokens.size() >= 2 ? r.title_tokens : r.source_tokens;
+}
+
+bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(); }
+
+}  // namespace
+
+void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
+  std::vector<Pair> short_forms;
+  std::vector<std::string> keys;
+  auto compare_neighbours = [&](const std::vector<std::uint32_t>& order) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (std::size_t j = i + 1; j < order.size() && j <= i + kWindow; ++j) {
+        std::uint32_t a = order[i], b = order[j];
+        if (a > b) std::swap(a, b);
+        if (joiner->Find(a) == joiner->Find(b)) continue;
+        Judgement judged = JudgePair(parts[a], parts[b]);
+        if (judged.verdict == Verdict::kSameWork) {
+          joiner->Join(a, b, judged.rule, true, judged.pages_differ);
+        } else if (judged.verdict == Verdict::kShortForm) {
+          short_forms.push_back({a, b, judged.pages_differ});
+        }
+      }
+    }
+  };
+  constexpr char kSeparator = '\x1f';
+  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+    if (!Usable(r)) return false;
+    key->append(r.surname).push_back(kSeparator);
+    AppendWords(NameWords(r), 6, key);
+    return true;
+  }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+    if (!Usable(r)) return false;
+    key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
+    AppendWords(NameWords(r), 6, key);
+    return true;
+  }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+    if (!Usable(r) || NameWords(r).empty()) return false;
+    AppendWords(NameWords(r), 3, key);
+    key->push_back(kSeparator);
+    key->append(r.surname);
+    return true;
+  }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+    if (!Usable(r) || t.volume == WorkJoiner::kNone || t.page == WorkJoiner::kNone) return false;
+    key->append(r.volume).push_back(kSeparator);
+    key->append(r.first_page).push_back(kSeparator);
+    key->append(r.surname);
+    return true;
+  }));
+
+  // Short forms: a text joins the works it fits only when these could be one work.
+  std::vector<std::vector<std::pair<std::uint32_t, bool>>> partners(parts.size());
+  for (const Pair& p : short_forms) {
+    partners[p.a].emplace_back(p.b, p.pages_differ);
+    partners[p.b].emplace_back(p.a, p.pages_differ);
+  }
+  std::vector<std::uint32_t> roots;
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    if (partners[i].empty()) continue;
+    roots.clear();
+    const std::uint32_t own = joiner->Find(i);
+    for (auto [p, pages_differ] : partners[i]) {
+      std::uint32_t r = joiner->Find(p);
+      if (r != own) roots.push_back(r);
+    }
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    bool one_work = true;
+    for (std::size_t k = 0; k < roots.size() && one_work; ++k) {
+      for (std::size_t l = k + 1; l < roots.size() && one_work; ++l) {
+        one_work = !joiner->Refused(roots[k], roots[l]);
+      }
+    }
+    if (!one_work) continue;
+    for (auto [p, pages_differ] : partners[i]) joiner->Join(i, p, "short-form", true, pages_differ);
+  }
+}
+
+}  // namespace refyears::match
