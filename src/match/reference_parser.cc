@@ -208,7 +208,10 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
     SetFolded(&word, title.substr(start, i - start));
     // One letter alone is an article, an initial or the "s" of a possessive.
     bool letter = word.size() == 1 && !IsDigit(word[0]);
-    if (!word.empty() && (keep_letters || !letter) && !IsStopWord(word)) ++kept;
+    bool possessive =
+        word == "s" && start > 0 &&
+        (title[start - 1] == '\'' || (start >= 3 && title.substr(start - 3, 3) == "\xE2\x80\x99"));
+    if (!word.empty() && (keep_letters || !letter) && !possessive && !IsStopWord(word)) ++kept;
   }
   words->resize(kept);
 }
@@ -282,6 +285,10 @@ bool VolumeOf(std::string_view q, std::string* volume) {
   }
   if (q.empty() || !IsDigit(q[0])) return false;
   SetToken(volume, q, true);
+  // "98-C" and "98C" are one volume ("272-276" keeps its hyphen).
+  for (std::size_t i = 0; i + 1 < volume->size(); ++i) {
+    if ((*volume)[i] == '-' && !IsDigit((*volume)[i + 1])) volume->erase(i, 1);
+  }
   return !volume->empty();
 }
 

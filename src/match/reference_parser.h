@@ -28,7 +28,7 @@ struct ParsedReference {
   std::vector<std::string> source_tokens;  // the source's words but stop words, letters kept
   std::string volume;
   std::string first_page;  // without the letters before its first digit ("L1" is "1")
-  std::string doi;  // "10.<registrant>/<suffix>", ASCII lower case
+  std::string doi;         // "10.<registrant>/<suffix>", ASCII lower case
 };
 
 ParsedReference ParseReference(std::string_view text);

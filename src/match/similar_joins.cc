@@ -1,7 +1,6 @@
 #include "match/similar_joins.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -10,12 +9,18 @@
 namespace refyears::match {
 namespace {
 
-constexpr std::size_t kWindow = 10;     // texts compared after each one in each order
-constexpr std::size_t kMinSurname = 4;  // the shortest surname read inside a longer one
-constexpr std::size_t kMinTitle = 2;    // significant words for a text to count as titled
-constexpr long kPageSlip = 2;           // first pages this close are one page written wrong
+constexpr std::size_t kWindow = 10;      // texts compared after each one in each order
+constexpr std::size_t kSmallBlock = 64;  // texts of one surname compared each with each
+constexpr std::size_t kMinSurname = 4;   // the shortest surname read inside a longer one
+constexpr std::size_t kMinTitle = 2;     // significant words for a text to count as titled
+constexpr long kPageSlip = 2;            // first pages this close are one page written wrong
 
-enum class Authors { kDiffer, kSimilar, kSame };
+enum class Authors {
+  kDiffer,
+  kTypo,   // one or two letters apart
+  kAffix,  // one within the other: with or without particles or other names
+  kSame,
+};
 
 bool EndsWith(std::string_view s, std::string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
@@ -31,10 +36,10 @@ Authors CompareSurnames(std::string_view a, std::string_view b) {
   std::string_view longer = a.size() <= b.size() ? b : a;
   if (shorter.size() < kMinSurname) return Authors::kDiffer;
   if (longer.substr(0, shorter.size()) == shorter || EndsWith(longer, shorter)) {
-    return Authors::kSimilar;
+    return Authors::kAffix;
   }
   std::size_t limit = shorter.size() >= 7 ? 2 : 1;
-  return EditDistance(a, b, limit) <= limit ? Authors::kSimilar : Authors::kDiffer;
+  return EditDistance(a, b, limit) <= limit ? Authors::kTypo : Authors::kDiffer;
 }
 
 // Initials agree when either is missing or the first of one is among the other's.
@@ -52,11 +57,18 @@ bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
 }
 
 // The same source: every word of the shorter name stands for a word of the
-// longer ("J. Magn. Magn. Mater." for "Journal of Magnetism and Magnetic Materials").
-bool SameSource(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  if (a.empty() || b.empty()) return false;
+// longer ("J. Magn. Magn. Mater." for "Journal of Magnetism and Magnetic
+// Materials"); `close` when the longer has few words more ("Phys. Rev." and
+// "Phys. Rev. B", not "Science" and "Little Science").
+struct SourceMatch {
+  bool same = false;
+  bool close = false;
+};
+SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return {};
   WordsSimilarity s = CompareWords(a, b, 1);
-  return s.contained >= 0.99;
+  const bool same = s.contained >= 0.99;
+  return {same, same && (s.set >= 0.66 || s.same_start)};
 }
 
 }  // namespace
@@ -74,16 +86,16 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   if (x.anonymous || y.anonymous) return no;
   const Authors authors = CompareSurnames(x.surname, y.surname);
   if (authors == Authors::kDiffer) return no;
-  const bool firm_author = authors == Authors::kSame && InitialsAgree(x.initials, y.initials);
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
     return no;
   }
   if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
   const bool pages_differ = both_pages && a.page != b.page;
-  const bool page_slip = pages_differ && a.page_number >= 0 && b.page_number >= 0 &&
-                         std::labs(a.page_number - b.page_number) <= kPageSlip;
   const bool same_volume = a.volume != WorkJoiner::kNone && a.volume == b.volume;
+  // A surname with a typo is firm only with a volume to back it.
+  const bool firm_author =
+      InitialsAgree(x.initials, y.initials) && (authors != Authors::kTypo || same_volume);
 
   if (Titled(x) && Titled(y)) {
     WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
@@ -92,38 +104,46 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
     if (!firm_author && s.set < 0.9 && !(same_volume && both_pages && !pages_differ)) return no;
     // A different first page splits a work unless the title is plainly the same.
     const bool plainly = s.set >= 0.9 && shorter >= 3;
-    if (pages_differ && !page_slip && !plainly) return no;
+    if (pages_differ && !plainly) return no;
     return {Verdict::kSameWork, "similar-title", pages_differ};
   }
 
   // One text or both without a title: the source (or one's title standing
   // where the other has its source) and the numbers must agree.
-  if (pages_differ && !page_slip) return no;
-  bool same_source = SameSource(x.source_tokens, y.source_tokens);
-  if (!same_source && Titled(x) != Titled(y)) {
+  if (pages_differ) return no;
+  // Volume and first page in common: a source half the same will do
+  // ("TRAB LAB BIOL U MADR" and "TRAB LAB INVEST BIOL").
+  if (same_volume && both_pages && !pages_differ && firm_author &&
+      CompareWords(x.source_tokens, y.source_tokens, 1).contained >= 0.5) {
+    return {Verdict::kSameWork, "similar-source", false};
+  }
+  SourceMatch source = CompareSources(x.source_tokens, y.source_tokens);
+  if (!source.same && Titled(x) != Titled(y)) {
     const ParsedReference& titled = Titled(x) ? x : y;
     const ParsedReference& other = Titled(x) ? y : x;
     WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
-    same_source = SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
+    source.same = source.close =
+        SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
   }
-  if (!same_source) return no;
-  if (same_volume && both_pages) return {Verdict::kSameWork, "similar-source", pages_differ};
+  if (!source.same) return no;
+  if (same_volume && both_pages) return {Verdict::kSameWork, "similar-source", false};
   if (!firm_author) return no;
-  return {Verdict::kShortForm, "short-form", pages_differ};
+  // Without a volume in common, a short form needs a source more than contained in the other.
+  if (!same_volume && !source.close) return no;
+  return {Verdict::kShortForm, "short-form", false};
 }
 
 namespace {
 
 struct Pair {
   std::uint32_t a, b;
-  bool pages_differ;
 };
 
 // One order of the texts, by a key made of their parts; ties keep the
 // texts' order, so the order is the same on every run.
 template <typename MakeKey>
-std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, std::vector<std::string>* keys,
-                                    MakeKey make_key) {
+std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts,
+                                    std::vector<std::string>* keys, MakeKey make_key) {
   std::vector<std::uint32_t> order;
   order.reserve(parts.size());
   keys->resize(parts.size());
@@ -154,61 +174,92 @@ bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
   std::vector<std::string> keys;
+  auto judge = [&](std::uint32_t a, std::uint32_t b) {
+    if (joiner->Find(a) == joiner->Find(b)) return;
+    Judgement judged = JudgePair(parts[a], parts[b]);
+    if (judged.verdict == Verdict::kSameWork) {
+      joiner->Join(a, b, judged.rule, true, judged.pages_differ);
+    } else if (judged.verdict == Verdict::kShortForm) {
+      short_forms.push_back({a, b});
+    }
+  };
   auto compare_neighbours = [&](const std::vector<std::uint32_t>& order) {
     for (std::size_t i = 0; i < order.size(); ++i) {
       for (std::size_t j = i + 1; j < order.size() && j <= i + kWindow; ++j) {
-        std::uint32_t a = order[i], b = order[j];
-        if (a > b) std::swap(a, b);
-        if (joiner->Find(a) == joiner->Find(b)) continue;
-        Judgement judged = JudgePair(parts[a], parts[b]);
-        if (judged.verdict == Verdict::kSameWork) {
-          joiner->Join(a, b, judged.rule, true, judged.pages_differ);
-        } else if (judged.verdict == Verdict::kShortForm) {
-          short_forms.push_back({a, b, judged.pages_differ});
-        }
+        judge(std::min(order[i], order[j]), std::max(order[i], order[j]));
       }
     }
   };
   constexpr char kSeparator = '\x1f';
-  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-    if (!Usable(r)) return false;
-    key->append(r.surname).push_back(kSeparator);
-    AppendWords(NameWords(r), 6, key);
-    return true;
-  }));
-  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-    if (!Usable(r)) return false;
-    key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
-    AppendWords(NameWords(r), 6, key);
-    return true;
-  }));
-  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-    if (!Usable(r) || NameWords(r).empty()) return false;
-    AppendWords(NameWords(r), 3, key);
-    key->push_back(kSeparator);
-    key->append(r.surname);
-    return true;
-  }));
-  compare_neighbours(SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-    if (!Usable(r) || t.volume == WorkJoiner::kNone || t.page == WorkJoiner::kNone) return false;
-    key->append(r.volume).push_back(kSeparator);
-    key->append(r.first_page).push_back(kSeparator);
-    key->append(r.surname);
-    return true;
-  }));
+  // Each with each within a surname of few texts.
+  {
+    std::vector<std::uint32_t> order =
+        SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+          if (!Usable(r)) return false;
+          key->append(r.surname);
+          return true;
+        });
+    for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+      end = start + 1;
+      while (end < order.size() && keys[order[end]] == keys[order[start]]) ++end;
+      if (end - start == 1 || end - start > kSmallBlock) continue;
+      for (std::size_t i = start; i < end; ++i) {
+        for (std::size_t j = i + 1; j < end; ++j)
+          judge(std::min(order[i], order[j]), std::max(order[i], order[j]));
+      }
+    }
+  }
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+        if (!Usable(r) || r.source_tokens.empty()) return false;
+        key->append(r.surname).push_back(kSeparator);
+        AppendWords(r.source_tokens, 6, key);
+        return true;
+      }));
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+        if (!Usable(r)) return false;
+        key->append(r.surname).push_back(kSeparator);
+        AppendWords(NameWords(r), 6, key);
+        return true;
+      }));
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+        if (!Usable(r)) return false;
+        key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
+        AppendWords(NameWords(r), 6, key);
+        return true;
+      }));
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
+        if (!Usable(r) || NameWords(r).empty()) return false;
+        AppendWords(NameWords(r), 3, key);
+        key->push_back(kSeparator);
+        key->append(r.surname);
+        return true;
+      }));
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+        if (!Usable(r) || t.volume == WorkJoiner::kNone || t.page == WorkJoiner::kNone)
+          return false;
+        key->append(r.volume).push_back(kSeparator);
+        key->append(r.first_page).push_back(kSeparator);
+        key->append(r.surname);
+        return true;
+      }));
 
   // Short forms: a text joins the works it fits only when these could be one work.
-  std::vector<std::vector<std::pair<std::uint32_t, bool>>> partners(parts.size());
+  std::vector<std::vector<std::uint32_t>> partners(parts.size());
   for (const Pair& p : short_forms) {
-    partners[p.a].emplace_back(p.b, p.pages_differ);
-    partners[p.b].emplace_back(p.a, p.pages_differ);
+    partners[p.a].push_back(p.b);
+    partners[p.b].push_back(p.a);
   }
   std::vector<std::uint32_t> roots;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
     if (partners[i].empty()) continue;
     roots.clear();
     const std::uint32_t own = joiner->Find(i);
-    for (auto [p, pages_differ] : partners[i]) {
+    for (std::uint32_t p : partners[i]) {
       std::uint32_t r = joiner->Find(p);
       if (r != own) roots.push_back(r);
     }
@@ -221,7 +272,7 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
       }
     }
     if (!one_work) continue;
-    for (auto [p, pages_differ] : partners[i]) joiner->Join(i, p, "short-form", true, pages_differ);
+    for (std::uint32_t p : partners[i]) joiner->Join(i, p, "short-form", true);
   }
 }
 

@@ -25,7 +25,6 @@ struct TextParts {
   std::int32_t volume = WorkJoiner::kNone;
   std::int32_t page = WorkJoiner::kNone;
   std::int32_t doi = WorkJoiner::kNone;
-  long page_number = -1;  // the first page's leading digits as a number, or -1
 };
 
 enum class Verdict {
@@ -37,7 +36,7 @@ enum class Verdict {
 struct Judgement {
   Verdict verdict = Verdict::kApart;
   const char* rule = "";
-  bool pages_differ = false;  // joined although their first pages differ
+  bool pages_differ = false;  // joined although their first pages differ (the same title)
 };
 
 Judgement JudgePair(const TextParts& a, const TextParts& b);

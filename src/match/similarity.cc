@@ -95,7 +95,8 @@ WordsSimilarity CompareWords(const std::vector<std::string>& a, const std::vecto
   for (std::size_t i = 0; i < m; ++i) {
     if (matched_shorter >> i & 1) continue;
     for (std::size_t j = 0; j < n; ++j) {
-      if (!(taken >> j & 1) && MatchWords(shorter[i], longer[j], min_shortened) != WordMatch::kNone) {
+      if (!(taken >> j & 1) &&
+          MatchWords(shorter[i], longer[j], min_shortened) != WordMatch::kNone) {
         take(i, j);
         break;
       }
@@ -104,6 +105,8 @@ WordsSimilarity CompareWords(const std::vector<std::string>& a, const std::vecto
   s.set = static_cast<double>(s.matched) / static_cast<double>(longer.size());
   s.contained = static_cast<double>(s.matched) / static_cast<double>(shorter.size());
   s.in_front = s.matched > 0 && last < shorter.size() + 2;
+  s.same_start = (matched_shorter & 1) && (taken & 1) &&
+                 MatchWords(shorter[0], longer[0], min_shortened) != WordMatch::kNone;
   return s;
 }
 

@@ -18,10 +18,10 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 
 // How one word may stand for another.
 enum class WordMatch {
-  kEqual,        // the same word
-  kTypo,         // one edit apart (two for words of eight letters or more), five letters or more
-  kShortened,    // a prefix ("behav" of "behavior") or an abbreviation that keeps the first
-                 // letter and the order of the letters ("physl" of "physiology")
+  kEqual,      // the same word
+  kTypo,       // one edit apart (two for words of eight letters or more), five letters or more
+  kShortened,  // a prefix ("behav" of "behavior") or an abbreviation that keeps the first
+               // letter and the order of the letters ("physl" of "physiology")
   kNone,
 };
 
@@ -35,6 +35,7 @@ struct WordsSimilarity {
   double contained = 0;     // matched / the shorter list's size
   bool in_front = false;    // the matched words of the longer list all lie among its first
                             // (shorter size + 2) words: the shorter is the longer cut short
+  bool same_start = false;  // the first words of both lists are matched to each other
 };
 
 // Greedy one-to-one matching of the words of `a` and `b`, equal words first,

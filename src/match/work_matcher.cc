@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -145,9 +144,6 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
     t.volume = keys.volume[i];
     t.page = keys.page[i];
     t.doi = keys.dois[i];
-    if (!p.first_page.empty() && p.first_page[0] >= '0' && p.first_page[0] <= '9') {
-      t.page_number = std::strtol(p.first_page.c_str(), nullptr, 10);
-    }
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
     const int year_size =
