@@ -17,8 +17,8 @@ constexpr std::size_t kMaybeCut = 240;
 constexpr int kFirstYear = 1000;
 constexpr int kLastYear = 2100;
 constexpr std::size_t kTitleWords = 4;
-constexpr std::size_t kTitleTokens = 24;
-constexpr std::size_t kSourceTokens = 16;
+constexpr std::size_t kTitleTokens = 12;
+constexpr std::size_t kSourceTokens = 8;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -23,7 +23,7 @@ struct ParsedReference {
   bool corporate = false;  // an author without initials: an organisation or a bare name
   int year = 0;            // 0 when the text shows no year
   std::vector<std::string> title_words;   // the first four significant words of the title
-  std::vector<std::string> title_tokens;  // its significant words, up to 24
+  std::vector<std::string> title_tokens;  // its significant words, up to 12
   std::string source;
   std::vector<std::string> source_tokens;  // the source's words but stop words, letters kept
   std::string volume;

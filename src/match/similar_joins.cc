@@ -28,7 +28,7 @@ bool EndsWith(std::string_view s, std::string_view end) {
 
 // "desollaprice" and "price", "ramonycajal" and "ramon", "bornmann" and
 // "bommann": one surname written with or without its particles or other
-// names, or with a typo.
+// names, or with a typo after its first letter.
 Authors CompareSurnames(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return Authors::kDiffer;
   if (a == b) return Authors::kSame;
@@ -38,6 +38,7 @@ Authors CompareSurnames(std::string_view a, std::string_view b) {
   if (longer.substr(0, shorter.size()) == shorter || EndsWith(longer, shorter)) {
     return Authors::kAffix;
   }
+  if (a[0] != b[0]) return Authors::kDiffer;
   std::size_t limit = shorter.size() >= 7 ? 2 : 1;
   return EditDistance(a, b, limit) <= limit ? Authors::kTypo : Authors::kDiffer;
 }
@@ -141,18 +142,32 @@ struct Pair {
 
 // One order of the texts, by a key made of their parts; ties keep the
 // texts' order, so the order is the same on every run.
+// The first eight bytes of a key as a number that sorts as the bytes do.
+std::uint64_t Prefix(const std::string& key) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return v;
+}
+
 template <typename MakeKey>
 std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts,
                                     std::vector<std::string>* keys, MakeKey make_key) {
   std::vector<std::uint32_t> order;
   order.reserve(parts.size());
   keys->resize(parts.size());
+  std::vector<std::uint64_t> prefix(parts.size());
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
     std::string& key = (*keys)[i];
     key.clear();
-    if (make_key(*parts[i].reference, parts[i], &key)) order.push_back(i);
+    if (make_key(*parts[i].reference, parts[i], &key)) {
+      order.push_back(i);
+      prefix[i] = Prefix(key);
+    }
   }
   std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+    if (prefix[l] != prefix[r]) return prefix[l] < prefix[r];
     int c = (*keys)[l].compare((*keys)[r]);
     return c != 0 ? c < 0 : l < r;
   });
@@ -191,7 +206,9 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
     }
   };
   constexpr char kSeparator = '\x1f';
-  // Each with each within a surname of few texts.
+  // Each with each within a surname of few texts; the orders led by the
+  // surname then serve only the surnames of many texts.
+  std::vector<bool> in_small_block(parts.size(), false);
   {
     std::vector<std::uint32_t> order =
         SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
@@ -202,7 +219,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
     for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
       end = start + 1;
       while (end < order.size() && keys[order[end]] == keys[order[start]]) ++end;
-      if (end - start == 1 || end - start > kSmallBlock) continue;
+      if (end - start > kSmallBlock) continue;
+      for (std::size_t i = start; i < end; ++i) in_small_block[order[i]] = true;
       for (std::size_t i = start; i < end; ++i) {
         for (std::size_t j = i + 1; j < end; ++j)
           judge(std::min(order[i], order[j]), std::max(order[i], order[j]));

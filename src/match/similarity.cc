@@ -59,7 +59,8 @@ WordMatch MatchWords(std::string_view a, std::string_view b, std::size_t min_sho
   if (shorter.size() >= min_shortened && IsShortenedForm(shorter, longer)) {
     return WordMatch::kShortened;
   }
-  if (shorter.size() >= 5) {
+  // A typo in the first letter is rare, and testing it first spares most distances.
+  if (shorter.size() >= 5 && a[0] == b[0]) {
     std::size_t limit = shorter.size() >= 8 ? 2 : 1;
     if (EditDistance(a, b, limit) <= limit) return WordMatch::kTypo;
   }

@@ -108,13 +108,21 @@ class KeyColumn {
 struct VariantKeys {
   KeyColumn doi, volume_page, title;
   std::vector<std::int32_t> volume, page, dois;  // interned, WorkJoiner::kNone when absent
-  std::vector<ParsedReference> parsed;
+  // The parsed texts, in a pool kept from year to year so that their buffers
+  // are reused rather than allocated again for each text.
+  std::vector<ParsedReference>* parsed = nullptr;
   std::vector<TextParts> parts;
 };
 
 std::int32_t Intern(const std::string& value, std::unordered_map<std::string, std::int32_t>* ids) {
   if (value.empty()) return WorkJoiner::kNone;
   return ids->try_emplace(value, static_cast<std::int32_t>(ids->size())).first->second;
+}
+
+std::vector<ParsedReference>& Pool(std::size_t n) {
+  thread_local std::vector<ParsedReference> pool;
+  if (pool.size() < n) pool.resize(n);
+  return pool;
 }
 
 VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
@@ -125,12 +133,12 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
                    std::vector<std::int32_t>(n),
                    std::vector<std::int32_t>(n),
                    std::vector<std::int32_t>(n),
-                   std::vector<ParsedReference>(n),
+                   &Pool(n),
                    std::vector<TextParts>(n)};
   std::unordered_map<std::string, std::int32_t> volumes, pages, dois;
   char year[16];
   for (std::size_t i = 0; i < n; ++i) {
-    ParsedReference& p = keys.parsed[i];
+    ParsedReference& p = (*keys.parsed)[i];
     ParseReferenceInto(texts[i].text, &p);
     if (!p.doi.empty()) {
       keys.doi.Open(i) += p.doi;
@@ -207,10 +215,10 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
   if (mode == Mode::kVariants) {
     std::vector<std::uint32_t> titled(n, WorkJoiner::kNoText);
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (keys.parsed[i].title_tokens.size() >= 2) titled[i] = i;
+      if ((*keys.parsed)[i].title_tokens.size() >= 2) titled[i] = i;
     }
     joiner.SetTitles(std::move(titled), [&keys](std::uint32_t a, std::uint32_t b) {
-      return TitlesAgree(keys.parsed[a], keys.parsed[b]);
+      return TitlesAgree((*keys.parsed)[a], (*keys.parsed)[b]);
     });
   }
   if (!decisions.empty()) ApplyDecisions(texts, decisions, &joiner);
