@@ -108,11 +108,17 @@ std::string WorksList(const ReportData& data, int year, uint64_t year_ncr) {
   const auto it = data.top_works.find(year);
   if (it == data.top_works.end() || it->second.empty()) return "<p>No cited work.</p>";
   std::string out = "<ol>";
+  std::string placeholders;  // not ranked: a line after the list
   for (const TopWork& w : it->second) {
-    out += "<li>" + EscapeMarkup(w.label) + " <span class=\"n\">(" + Num(w.ncr) + ", " +
-           Percent(w.ncr, year_ncr) + " of the year)</span></li>";
+    std::string line = EscapeMarkup(w.label) + " <span class=\"n\">(" + Num(w.ncr) + ", " +
+                       Percent(w.ncr, year_ncr) + " of the year)</span>";
+    if (w.placeholders) {
+      placeholders = "<p class=\"n\">" + line + "</p>";
+    } else {
+      out += "<li>" + line + "</li>";
+    }
   }
-  return out + "</ol>";
+  return (out == "<ol>" ? std::string() : out + "</ol>") + placeholders;
 }
 
 }  // namespace
