@@ -182,6 +182,14 @@ bool IsStopWord(std::string_view w) {
   return false;
 }
 
+// U+2010 .. U+203F, the general punctuation (dashes, quotes, the apostrophe
+// "’"), which divides words as ASCII punctuation does.
+bool IsPunctuationAt(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
+         static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+         static_cast<unsigned char>(s[i + 2]) >= 0x90;
+}
+
 // The significant words of a title, at most `limit`; text in square
 // brackets (Scopus's "[No title available]") is no title. A source keeps its
 // one-letter words ("Phys. Rev. B").
@@ -198,9 +206,14 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
       ++i;
       continue;
     }
+    if (IsPunctuationAt(title, i)) {
+      i += 3;
+      continue;
+    }
     std::size_t start = i;
     while (i < title.size() &&
-           (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i]))) {
+           (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i])) &&
+           !IsPunctuationAt(title, i)) {
       ++i;
     }
     if (kept == words->size()) words->emplace_back();

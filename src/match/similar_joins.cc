@@ -267,10 +267,11 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
       }));
 
   // Short forms: a text joins the works it fits only when these could be one work.
+  // The partners of each text without a title of its own: the works it might be.
   std::vector<std::vector<std::uint32_t>> partners(parts.size());
   for (const Pair& p : short_forms) {
-    partners[p.a].push_back(p.b);
-    partners[p.b].push_back(p.a);
+    if (!Titled(*parts[p.a].reference)) partners[p.a].push_back(p.b);
+    if (!Titled(*parts[p.b].reference)) partners[p.b].push_back(p.a);
   }
   std::vector<std::uint32_t> roots;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
