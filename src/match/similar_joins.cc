@@ -9,11 +9,12 @@
 namespace refyears::match {
 namespace {
 
-constexpr std::size_t kWindow = 10;      // texts compared after each one in each order
-constexpr std::size_t kSmallBlock = 64;  // texts of one surname compared each with each
-constexpr std::size_t kMinSurname = 4;   // the shortest surname read inside a longer one
-constexpr std::size_t kMinTitle = 2;     // significant words for a text to count as titled
-constexpr long kPageSlip = 2;            // first pages this close are one page written wrong
+constexpr std::size_t kWindow = 10;       // texts compared after each one in the surname orders
+constexpr std::size_t kNarrowWindow = 5;  // in the orders that look past the surname
+constexpr std::size_t kSmallBlock = 64;   // texts of one surname compared each with each
+constexpr std::size_t kMinSurname = 4;    // the shortest surname read inside a longer one
+constexpr std::size_t kMinTitle = 2;      // significant words for a text to count as titled
+constexpr long kPageSlip = 2;             // first pages this close are one page written wrong
 
 enum class Authors {
   kDiffer,
@@ -198,9 +199,10 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
       short_forms.push_back({a, b});
     }
   };
-  auto compare_neighbours = [&](const std::vector<std::uint32_t>& order) {
+  auto compare_neighbours = [&](const std::vector<std::uint32_t>& order,
+                                std::size_t window = kWindow) {
     for (std::size_t i = 0; i < order.size(); ++i) {
-      for (std::size_t j = i + 1; j < order.size() && j <= i + kWindow; ++j) {
+      for (std::size_t j = i + 1; j < order.size() && j <= i + window; ++j) {
         judge(std::min(order[i], order[j]), std::max(order[i], order[j]));
       }
     }
@@ -228,43 +230,49 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
     }
   }
   compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-        if (!Usable(r) || r.source_tokens.empty()) return false;
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+        if (!Usable(r) || r.source_tokens.empty() || in_small_block[&t - parts.data()])
+          return false;
         key->append(r.surname).push_back(kSeparator);
         AppendWords(r.source_tokens, 6, key);
         return true;
       }));
   compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-        if (!Usable(r)) return false;
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+        if (!Usable(r) || in_small_block[&t - parts.data()]) return false;
         key->append(r.surname).push_back(kSeparator);
         AppendWords(NameWords(r), 6, key);
         return true;
       }));
   compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-        if (!Usable(r)) return false;
-        key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
-        AppendWords(NameWords(r), 6, key);
-        return true;
-      }));
+      SortedBy(parts, &keys,
+               [&](const ParsedReference& r, const TextParts&, std::string* key) {
+                 if (!Usable(r)) return false;
+                 key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
+                 AppendWords(NameWords(r), 2, key);
+                 return true;
+               }),
+      kNarrowWindow);
+  compare_neighbours(SortedBy(parts, &keys,
+                              [&](const ParsedReference& r, const TextParts&, std::string* key) {
+                                if (!Usable(r) || NameWords(r).empty()) return false;
+                                AppendWords(NameWords(r), 3, key);
+                                key->push_back(kSeparator);
+                                key->append(r.surname);
+                                return true;
+                              }),
+                     kNarrowWindow);
   compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-        if (!Usable(r) || NameWords(r).empty()) return false;
-        AppendWords(NameWords(r), 3, key);
-        key->push_back(kSeparator);
-        key->append(r.surname);
-        return true;
-      }));
-  compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || t.volume == WorkJoiner::kNone || t.page == WorkJoiner::kNone)
-          return false;
-        key->append(r.volume).push_back(kSeparator);
-        key->append(r.first_page).push_back(kSeparator);
-        key->append(r.surname);
-        return true;
-      }));
+      SortedBy(parts, &keys,
+               [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+                 if (!Usable(r) || t.volume == WorkJoiner::kNone || t.page == WorkJoiner::kNone)
+                   return false;
+                 key->append(r.volume).push_back(kSeparator);
+                 key->append(r.first_page).push_back(kSeparator);
+                 key->append(r.surname);
+                 return true;
+               }),
+      kNarrowWindow);
 
   // Short forms: a text joins the works it fits only when these could be one work.
   // The partners of each text without a title of its own: the works it might be.
