@@ -176,10 +176,18 @@ bool IsStopWord(std::string_view w) {
       "at",  "from", "as",  "is",  "are", "its", "into", "via", "or",  "be",   "we",
       "do",  "not",  "vs",  "de",  "la",  "le",  "les",  "et",  "des", "du",   "der",
       "die", "das",  "und", "von", "im",  "el",  "los",  "las", "en",  "y",    "del"};
+  if (w.size() > 4) return false;  // longer than any of them: most words stop here
   for (std::string_view s : kWords) {
     if (s == w) return true;
   }
   return false;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 // U+2010 .. U+203F, the general punctuation (dashes, quotes, the apostrophe
@@ -218,7 +226,13 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
     }
     if (kept == words->size()) words->emplace_back();
     std::string& word = (*words)[kept];
-    SetFolded(&word, title.substr(start, i - start));
+    const std::string_view raw = title.substr(start, i - start);
+    if (IsAscii(raw)) {  // letters and digits only: folding is lower case
+      word.assign(raw);
+      for (char& ch : word) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    } else {
+      SetFolded(&word, raw);
+    }
     // One letter alone is an article, an initial or the "s" of a possessive.
     bool letter = word.size() == 1 && !IsDigit(word[0]);
     bool possessive =

@@ -1,6 +1,7 @@
 #include "match/similar_joins.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,16 @@ SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<
 
 }  // namespace
 
+std::uint64_t TitleBits(const std::vector<std::string>& words) {
+  std::uint64_t bits = 0;
+  for (const std::string& w : words) {
+    const unsigned first = static_cast<unsigned char>(w[0]);
+    const unsigned second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u;
+    bits |= std::uint64_t{1} << ((first * 31 + second) % 64);
+  }
+  return bits;
+}
+
 bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
   if (!Titled(a) || !Titled(b)) return true;
   WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
@@ -100,6 +111,11 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
       InitialsAgree(x.initials, y.initials) && (authors != Authors::kTypo || same_volume);
 
   if (Titled(x) && Titled(y)) {
+    // Most words in common show in the bits: fewer than half of the bits of
+    // the smaller title shared, and the titles are different ones.
+    const int shared = std::popcount(a.title_bits & b.title_bits);
+    const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
+    if (2 * shared < fewer) return no;
     WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
     const std::size_t shorter = std::min(x.title_tokens.size(), y.title_tokens.size());
     if (!SameTitle(s, shorter)) return no;
@@ -175,6 +191,21 @@ std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts,
   return order;
 }
 
+// The texts with a key, grouped by the key's hash (texts of one key in their
+// order; a rare collision only brings a few more pairs to be judged).
+template <typename HashOf>
+std::vector<std::pair<std::uint64_t, std::uint32_t>> BlocksBy(const std::vector<TextParts>& parts,
+                                                              HashOf hash_of) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> blocks;
+  blocks.reserve(parts.size());
+  std::uint64_t h = 0;
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    if (hash_of(*parts[i].reference, parts[i], &h)) blocks.emplace_back(h, i);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}
+
 void AppendWords(const std::vector<std::string>& words, std::size_t limit, std::string* key) {
   for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
 }
@@ -189,7 +220,7 @@ bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(
 
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
-  std::vector<std::string> keys;
+  thread_local std::vector<std::string> keys;  // kept from year to year: their buffers are reused
   auto judge = [&](std::uint32_t a, std::uint32_t b) {
     if (joiner->Find(a) == joiner->Find(b)) return;
     Judgement judged = JudgePair(parts[a], parts[b]);
@@ -208,27 +239,38 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
     }
   };
   constexpr char kSeparator = '\x1f';
-  // Each with each within a surname of few texts; the orders led by the
-  // surname then serve only the surnames of many texts.
-  std::vector<bool> in_small_block(parts.size(), false);
-  {
-    std::vector<std::uint32_t> order =
-        SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts&, std::string* key) {
-          if (!Usable(r)) return false;
-          key->append(r.surname);
-          return true;
-        });
-    for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+  // Each with each within a block of few texts (in a larger one, each with
+  // its next few); `small` marks the texts of the small blocks.
+  auto compare_blocks = [&](const std::vector<std::pair<std::uint64_t, std::uint32_t>>& blocks,
+                            std::vector<bool>* small) {
+    for (std::size_t start = 0, end = 0; start < blocks.size(); start = end) {
       end = start + 1;
-      while (end < order.size() && keys[order[end]] == keys[order[start]]) ++end;
-      if (end - start > kSmallBlock) continue;
-      for (std::size_t i = start; i < end; ++i) in_small_block[order[i]] = true;
+      while (end < blocks.size() && blocks[end].first == blocks[start].first) ++end;
+      const bool few = end - start <= kSmallBlock;
       for (std::size_t i = start; i < end; ++i) {
-        for (std::size_t j = i + 1; j < end; ++j)
-          judge(std::min(order[i], order[j]), std::max(order[i], order[j]));
+        if (few && small) (*small)[blocks[i].second] = true;
+        const std::size_t last = few ? end : std::min(end, i + 1 + kNarrowWindow);
+        for (std::size_t j = i + 1; j < last; ++j) judge(blocks[i].second, blocks[j].second);
       }
     }
-  }
+  };
+  const std::hash<std::string_view> hash;
+  // By surname; the orders led by the surname then serve only the surnames of many texts.
+  std::vector<bool> in_small_block(parts.size(), false);
+  compare_blocks(BlocksBy(parts,
+                          [&](const ParsedReference& r, const TextParts&, std::uint64_t* h) {
+                            *h = hash(r.surname);
+                            return Usable(r);
+                          }),
+                 &in_small_block);
+  // By volume and first page: the same article under surnames written differently.
+  compare_blocks(BlocksBy(parts,
+                          [&](const ParsedReference& r, const TextParts& t, std::uint64_t* h) {
+                            *h = hash(r.volume) * 0x9E3779B97F4A7C15ull ^ hash(r.first_page);
+                            return Usable(r) && t.volume != WorkJoiner::kNone &&
+                                   t.page != WorkJoiner::kNone;
+                          }),
+                 nullptr);
   compare_neighbours(
       SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
         if (!Usable(r) || r.source_tokens.empty() || in_small_block[&t - parts.data()])
@@ -262,17 +304,6 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
                                 return true;
                               }),
                      kNarrowWindow);
-  compare_neighbours(
-      SortedBy(parts, &keys,
-               [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-                 if (!Usable(r) || t.volume == WorkJoiner::kNone || t.page == WorkJoiner::kNone)
-                   return false;
-                 key->append(r.volume).push_back(kSeparator);
-                 key->append(r.first_page).push_back(kSeparator);
-                 key->append(r.surname);
-                 return true;
-               }),
-      kNarrowWindow);
 
   // Short forms: a text joins the works it fits only when these could be one work.
   // The partners of each text without a title of its own: the works it might be.

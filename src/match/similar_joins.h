@@ -25,7 +25,13 @@ struct TextParts {
   std::int32_t volume = WorkJoiner::kNone;
   std::int32_t page = WorkJoiner::kNone;
   std::int32_t doi = WorkJoiner::kNone;
+  // One bit per title word, by its first two letters: titles that share few
+  // bits share few words, and are told apart without comparing the words.
+  std::uint64_t title_bits = 0;
 };
+
+// The title bits of `words`.
+std::uint64_t TitleBits(const std::vector<std::string>& words);
 
 enum class Verdict {
   kApart,

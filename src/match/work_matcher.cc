@@ -152,6 +152,7 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
     t.volume = keys.volume[i];
     t.page = keys.page[i];
     t.doi = keys.dois[i];
+    t.title_bits = TitleBits(p.title_tokens);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
     const int year_size =
