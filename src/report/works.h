@@ -57,6 +57,14 @@ struct YearWorks {
   // the year has none.
   size_t placeholders = SIZE_MAX;
   std::string placeholder_label;  // "year only or placeholder, N references"
+  // The rows of each work per citing year, by work (in work order), then by
+  // citing year; rows without a citing year are left out.
+  struct Citations {
+    uint32_t work;
+    uint16_t py;
+    uint32_t rows;
+  };
+  std::vector<Citations> by_citing_year;
 
   // "<cited year>-<n>", n = 1 for the most cited work of the year.
   std::string Id(size_t work) const;
