@@ -6,6 +6,8 @@
 #include "convert/duplicates.h"
 #include "convert/file_io.h"
 #include "convert/format_detect.h"
+#include "convert/free_formats.h"
+#include "convert/free_inputs.h"
 #include "convert/input_reader.h"
 #include "convert/prepared_paper.h"
 #include "convert/summary.h"
@@ -19,9 +21,10 @@ constexpr char kProgram[] = "refyears-convert: ";
 const char kExpected[] =
     "expected a Scopus CSV export (a header row with \"Title\" and \"Authors\" or \"EID\"), a "
     "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
-    "with \"FN\", or tab-delimited with a header row starting with \"PT\")";
+    "with \"FN\", or tab-delimited with a header row starting with \"PT\"), a BibTeX export "
+    "of Web of Science or Scopus, or OpenAlex or Crossref works (JSON or JSON Lines)";
 
-void ReadInput(const std::string& path, Format format, const PreparedSink& sink,
+void ReadInput(const std::string& path, Format format, CitedWorks& cited, const PreparedSink& sink,
                InputFigures& figures) {
   InputFile file(path);
   // The readers of the other formats hand over whole papers, prepared here.
@@ -46,6 +49,12 @@ void ReadInput(const std::string& path, Format format, const PreparedSink& sink,
     case Format::kWosTab:
       ReadWosTab(file, prepare, figures);
       break;
+    case Format::kOpenAlex:
+    case Format::kCrossref:
+    case Format::kWosBibtex:
+    case Format::kScopusBibtex:
+      ReadFreeInput(file, format, cited, prepare, figures);
+      break;
     case Format::kUnknown:
       break;
   }
@@ -62,8 +71,11 @@ void AddTo(InputTotals& total, const InputTotals& part) {
 
 }  // namespace
 
-int Convert(const Options& options, std::ostream& messages) {
+int Convert(const Options& given, std::ostream& messages) {
   try {
+    Options options = given;
+    std::string folder_message;
+    if (!ExpandFolders(options, folder_message)) throw ConvertError(folder_message);
     if (!options.force && PathExists(options.output)) {
       throw ConvertError(options.output + ": exists; use --force to replace it");
     }
@@ -72,10 +84,16 @@ int Convert(const Options& options, std::ostream& messages) {
     for (const std::string& input : options.inputs) {
       Format format = DetectFileFormat(input);
       if (format == Format::kUnknown) {
-        throw ConvertError(input + ": not an export this program reads: " + kExpected);
+        std::string reason = RefusalOfFile(input);
+        throw ConvertError(input + ": " +
+                           (reason.empty()
+                                ? "not an export this program reads: " + std::string(kExpected)
+                                : "refused: " + reason));
       }
       formats.push_back(format);
     }
+    CheckCitedGiven(options, formats);
+    CitedWorks cited = LoadCited(options.cited, messages);
     OutputFile output(options.output);
     ConvertLog log(Beside(options.output, "convert-log.csv"));
     DuplicateFilter duplicates;
@@ -101,13 +119,14 @@ int Convert(const Options& options, std::ostream& messages) {
         totals.without_year += paper.without_year;
         for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
       };
-      ReadInput(input, formats[i], sink, figures);
+      ReadInput(input, formats[i], cited, sink, figures);
       for (const Skipped& skipped : figures.skipped) {
         log.Add(input, skipped.line, skipped.cause);
         messages << kProgram << "warning: " << input << ": line " << skipped.line << ": "
                  << skipped.cause << "\n";
       }
       messages << kProgram << InputSummary(input, figures, totals) << "\n";
+      ReportUnresolved(input, figures, messages);
       if (totals.records == 0) {
         messages << kProgram << "warning: " << input << " holds no records\n";
       } else if (totals.records_with_references == 0) {

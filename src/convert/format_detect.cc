@@ -1,8 +1,9 @@
 #include "convert/format_detect.h"
 
-#include <memory>
 #include <string>
 
+#include "convert/byte_source.h"
+#include "convert/free_formats.h"
 #include "convert/text_util.h"
 
 namespace refyears::convert {
@@ -40,6 +41,14 @@ const char* FormatName(Format format) {
       return "Web of Science plain text";
     case Format::kWosTab:
       return "Web of Science tab-delimited";
+    case Format::kOpenAlex:
+      return "OpenAlex works";
+    case Format::kCrossref:
+      return "Crossref works";
+    case Format::kWosBibtex:
+      return "Web of Science BibTeX";
+    case Format::kScopusBibtex:
+      return "Scopus BibTeX";
     case Format::kUnknown:
       break;
   }
@@ -48,6 +57,9 @@ const char* FormatName(Format format) {
 
 Format DetectFormat(std::string_view head) {
   if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
+  Format free = DetectFreeFormat(head);
+  if (free != Format::kUnknown) return free;
+  if (!RefusalReason(head).empty()) return Format::kUnknown;
   // The first line that holds anything.
   size_t at = 0;
   std::string_view first;
@@ -81,16 +93,6 @@ Format DetectFormat(std::string_view head) {
   return Format::kUnknown;
 }
 
-Format DetectFileFormat(const std::string& path) {
-  InputFile file(path);
-  std::unique_ptr<char[]> buffer(new char[kHeadSize]);
-  size_t size = 0;
-  while (size < kHeadSize) {
-    size_t got = file.Read(buffer.get() + size, kHeadSize - size);
-    if (got == 0) break;
-    size += got;
-  }
-  return DetectFormat(std::string_view(buffer.get(), size));
-}
+Format DetectFileFormat(const std::string& path) { return DetectFormat(ReadHead(path, kHeadSize)); }
 
 }  // namespace refyears::convert

@@ -1,0 +1,116 @@
+#include "convert/cited_works.h"
+
+#include "convert/text_util.h"
+#include "convert/year_rule.h"
+
+namespace refyears::convert {
+
+namespace {
+
+std::string WithBrackets(std::string_view text) {
+  std::string out = OneLine(Trim(text));
+  for (char& c : out) {
+    if (c == '(') c = '[';
+    if (c == ')') c = ']';
+  }
+  return out;
+}
+
+void AppendPiece(std::string& rest, std::string_view piece) {
+  if (piece.empty()) return;
+  if (!rest.empty()) rest += ", ";
+  rest += piece;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint64_t OpenAlexWorkNumber(std::string_view id) {
+  id = Trim(id);
+  for (std::string_view prefix : {"https://openalex.org/", "http://openalex.org/"}) {
+    if (StartsWithNoCase(id, prefix)) {
+      id.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  if (StartsWithNoCase(id, "works/")) id.remove_prefix(6);
+  if (id.size() < 2 || id.size() > 20 || (id[0] != 'W' && id[0] != 'w')) return 0;
+  uint64_t number = 0;
+  for (char c : id.substr(1)) {
+    if (!IsAsciiDigit(c)) return 0;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return number;
+}
+
+std::string DoiKey(std::string_view doi) {
+  doi = Trim(doi);
+  for (std::string_view prefix : {"https://doi.org/", "http://doi.org/", "https://dx.doi.org/",
+                                  "http://dx.doi.org/", "doi:"}) {
+    if (StartsWithNoCase(doi, prefix)) {
+      doi.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  std::string key(Trim(doi));
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+ReferenceParts ReferenceToWork(const Paper& paper) {
+  std::string rest;
+  AppendPiece(rest, WithBrackets(paper.title));
+  AppendPiece(rest, WithBrackets(paper.source_title));
+  AppendPiece(rest, WithBrackets(paper.volume));
+  std::string pages = WithBrackets(paper.start_page);
+  std::string last = WithBrackets(paper.end_page);
+  if (!pages.empty() && !last.empty() && last != pages) pages += "-" + last;
+  if (!pages.empty()) AppendPiece(rest, "pp. " + pages);
+  if (!paper.doi.empty()) AppendPiece(rest, "DOI " + OneLine(paper.doi));
+  return YearFirst(paper.authors, rest, BareYear(paper.year));
+}
+
+void CitedWorks::Add(const Paper& paper, uint64_t openalex_number) {
+  std::string doi = paper.doi.empty() ? std::string() : DoiKey(paper.doi);
+  if (openalex_number != 0 && by_openalex_.count(openalex_number) != 0) return;
+  if (openalex_number == 0 && (doi.empty() || by_doi_.count(doi) != 0)) return;
+  ReferenceParts parts = ReferenceToWork(paper);
+  Work work;
+  work.year = parts.year;
+  work.authors = std::move(parts.authors);
+  // Kept without the "(YYYY) " in front, which PartsOf puts back.
+  work.rest = parts.year_end != 0
+                  ? parts.rest.substr(std::min(parts.rest.size(), parts.year_end + 1))
+                  : std::move(parts.rest);
+  uint32_t index = static_cast<uint32_t>(works_.size());
+  works_.push_back(std::move(work));
+  if (openalex_number != 0) by_openalex_.emplace(openalex_number, index);
+  if (!doi.empty()) by_doi_.emplace(doi, index);
+}
+
+const CitedWorks::Work* CitedWorks::FindOpenAlex(uint64_t number) const {
+  auto found = by_openalex_.find(number);
+  return found == by_openalex_.end() ? nullptr : &works_[found->second];
+}
+
+const CitedWorks::Work* CitedWorks::FindDoi(std::string_view doi) const {
+  auto found = by_doi_.find(DoiKey(doi));
+  return found == by_doi_.end() ? nullptr : &works_[found->second];
+}
+
+ReferenceParts PartsOf(const CitedWorks::Work& work) {
+  return YearFirst(work.authors, work.rest, work.year);
+}
+
+}  // namespace refyears::convert
