@@ -60,9 +60,17 @@ std::string SurnameFirst(std::string_view name) {
     for (size_t i = 0; i < given_end; ++i) initials += *ClassicInitials(words[i]);
     return Join(words, given_end, words.size()) + ", " + initials;
   }
-  // "Francesca De Felice": the last word, with the particles before it.
+  // "Francesca De Felice": the last word, with the particles before it; a
+  // particle in lower case starts the surname wherever it stands ("Derek J.
+  // de Solla Price").
   size_t surname_begin = words.size() - 1;
   while (surname_begin > 1 && IsParticle(words[surname_begin - 1])) --surname_begin;
+  for (size_t i = 1; i < surname_begin; ++i) {
+    if (IsParticle(words[i]) && IsAsciiLower(words[i][0])) {
+      surname_begin = i;
+      break;
+    }
+  }
   std::string initials = InitialsOfGivenNames(Join(words, 0, surname_begin));
   std::string surname = Join(words, surname_begin, words.size());
   return initials.empty() ? surname : surname + ", " + initials;
