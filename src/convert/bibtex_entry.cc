@@ -101,6 +101,10 @@ std::string BibtexText(std::string_view value) {
                  (i + 3 >= value.size() || !IsAsciiLower(value[i + 3]))) {
         out += "\xC3\x9F";
         i += 2;
+      } else if ((IsAsciiUpper(next) || IsAsciiLower(next)) && i + 2 < value.size() &&
+                 value[i + 2] == '{') {
+        // Another accent ("\H{o}", "\v{s}"): the letter without it.
+        ++i;
       } else {
         // "\&", "\%", "\_", "\$", "\#", "\{", "\}": the character itself.
         out += next;

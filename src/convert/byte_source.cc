@@ -42,13 +42,13 @@ ByteSource::ByteSource(InputFile& file) : file_(file) {
 ByteSource::~ByteSource() = default;
 
 size_t ByteSource::ReadRaw(char* data, size_t size) {
+  size_t n = 0;
   if (peeked_at_ < peeked_.size()) {
-    size_t n = std::min(size, peeked_.size() - peeked_at_);
+    n = std::min(size, peeked_.size() - peeked_at_);
     std::memcpy(data, peeked_.data() + peeked_at_, n);
     peeked_at_ += n;
-    return n;
   }
-  return file_.Read(data, size);
+  return n < size ? n + file_.Read(data + n, size - n) : n;
 }
 
 size_t ByteSource::Read(char* data, size_t size) {

@@ -80,7 +80,8 @@ bool JsonRecords::NextLine(std::string_view& record) {
 
 bool JsonRecords::NextScanned(std::string_view& record) {
   if (mode_ == Mode::kStart) {
-    if (end_ == 0) Fill();
+    while (end_ < 3 && Fill()) {
+    }
     if (end_ >= 3 && std::memcmp(buffer_.get(), "\xEF\xBB\xBF", 3) == 0) at_ = 3;
     mode_ = Mode::kScan;
   }
