@@ -83,34 +83,65 @@ ReferenceParts ReferenceToWork(const Paper& paper) {
 
 void CitedWorks::Add(const Paper& paper, uint64_t openalex_number) {
   std::string doi = paper.doi.empty() ? std::string() : DoiKey(paper.doi);
-  if (openalex_number != 0 && by_openalex_.count(openalex_number) != 0) return;
+  if (openalex_number != 0 && by_openalex_.Find(openalex_number) >= 0) return;
   if (openalex_number == 0 && (doi.empty() || by_doi_.count(doi) != 0)) return;
-  ReferenceParts parts = ReferenceToWork(paper);
-  Work work;
-  work.year = parts.year;
-  work.authors = std::move(parts.authors);
-  // Kept without the "(YYYY) " in front, which PartsOf puts back.
-  work.rest = parts.year_end != 0
-                  ? parts.rest.substr(std::min(parts.rest.size(), parts.year_end + 1))
-                  : std::move(parts.rest);
+  // Finished once here: each citation of the work then copies the text.
+  std::vector<std::string> changes;
+  CitedReference work = FinishReference(ReferenceToWork(paper), changes);
   uint32_t index = static_cast<uint32_t>(works_.size());
   works_.push_back(std::move(work));
-  if (openalex_number != 0) by_openalex_.emplace(openalex_number, index);
+  if (openalex_number != 0) by_openalex_.Insert(openalex_number, index);
   if (!doi.empty()) by_doi_.emplace(doi, index);
 }
 
-const CitedWorks::Work* CitedWorks::FindOpenAlex(uint64_t number) const {
-  auto found = by_openalex_.find(number);
-  return found == by_openalex_.end() ? nullptr : &works_[found->second];
+const CitedReference* CitedWorks::FindOpenAlex(uint64_t number) const {
+  int64_t found = by_openalex_.Find(number);
+  return found < 0 ? nullptr : &works_[static_cast<size_t>(found)];
 }
 
-const CitedWorks::Work* CitedWorks::FindDoi(std::string_view doi) const {
+size_t WorkNumberIndex::Slot(uint64_t number) const {
+  // Fibonacci hashing spreads the close numbers of one batch of works.
+  return static_cast<size_t>((number * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+}
+
+bool WorkNumberIndex::Insert(uint64_t number, uint32_t index) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Entry{});
+    used_ = 0;
+    for (const Entry& entry : old) {
+      if (entry.number != 0) Insert(entry.number, entry.index);
+    }
+  }
+  for (size_t slot = Slot(number);; slot = (slot + 1) & (slots_.size() - 1)) {
+    if (slots_[slot].number == number) return false;
+    if (slots_[slot].number == 0) {
+      slots_[slot] = {number, index};
+      ++used_;
+      return true;
+    }
+  }
+}
+
+int64_t WorkNumberIndex::Find(uint64_t number) const {
+  if (number == 0) return -1;
+  for (size_t slot = Slot(number);; slot = (slot + 1) & (slots_.size() - 1)) {
+    if (slots_[slot].number == number) return slots_[slot].index;
+    if (slots_[slot].number == 0) return -1;
+  }
+}
+
+const CitedReference* CitedWorks::FindDoi(std::string_view doi) const {
   auto found = by_doi_.find(DoiKey(doi));
   return found == by_doi_.end() ? nullptr : &works_[found->second];
 }
 
-ReferenceParts PartsOf(const CitedWorks::Work& work) {
-  return YearFirst(work.authors, work.rest, work.year);
+void AddReference(Paper& paper, ReferenceParts parts) {
+  std::vector<std::string> changes;
+  paper.references.push_back(FinishReference(std::move(parts), changes));
+  for (const std::string& change : changes) {
+    paper.changes.push_back("reference " + std::to_string(paper.references.size()) + ": " + change);
+  }
 }
 
 }  // namespace refyears::convert

@@ -30,19 +30,34 @@ std::string DoiKey(std::string_view doi);
 // title and source become brackets, so that only the year reads as one.
 ReferenceParts ReferenceToWork(const Paper& paper);
 
+// Work numbers to indexes, in one array probed linearly: a lookup per
+// citation, so kept to one or two cache lines.
+class WorkNumberIndex {
+ public:
+  // Adds `number` (not 0) with `index` unless it is there; false when it was.
+  bool Insert(uint64_t number, uint32_t index);
+  // The index of `number`, or -1.
+  int64_t Find(uint64_t number) const;
+
+ private:
+  size_t Slot(uint64_t number) const;
+  struct Entry {
+    uint64_t number = 0;  // 0: empty
+    uint32_t index = 0;
+  };
+  std::vector<Entry> slots_ = std::vector<Entry>(1024);
+  size_t used_ = 0;
+};
+
 class CitedWorks {
  public:
   // Adds a cited work; a work given twice keeps its first record.
   void Add(const Paper& paper, uint64_t openalex_number);
 
-  // The reference to the work, or nullptr when it is not among the records.
-  struct Work {
-    int year = 0;
-    std::vector<std::string> authors;
-    std::string rest;  // "Title, Source, …" without the year
-  };
-  const Work* FindOpenAlex(uint64_t number) const;
-  const Work* FindDoi(std::string_view doi) const;
+  // The reference to the work, written as it is for every citation; nullptr
+  // when the work is not among the records.
+  const CitedReference* FindOpenAlex(uint64_t number) const;
+  const CitedReference* FindDoi(std::string_view doi) const;
 
   size_t size() const { return works_.size(); }
   bool empty() const { return works_.empty(); }
@@ -53,14 +68,15 @@ class CitedWorks {
   bool FirstMissingDoi(const std::string& doi) { return missing_dois_.insert(doi).second; }
 
  private:
-  std::vector<Work> works_;
-  std::unordered_map<uint64_t, uint32_t> by_openalex_;
+  std::vector<CitedReference> works_;
+  WorkNumberIndex by_openalex_;
   std::unordered_map<std::string, uint32_t> by_doi_;
   std::unordered_set<uint64_t> missing_;
   std::unordered_set<std::string> missing_dois_;
 };
 
-// Parts of a reference to a cited work, ready to be finished.
-ReferenceParts PartsOf(const CitedWorks::Work& work);
+// Finishes `parts` (see FinishReference) and appends the reference to the
+// paper, noting each change with the reference's position.
+void AddReference(Paper& paper, ReferenceParts parts);
 
 }  // namespace refyears::convert

@@ -253,13 +253,12 @@ void ReadCrossref(InputFile& file, CitedWorks& cited, const PaperSink& sink,
     paper.line = line;
     CrossrefWork work;
     MapWork(object, /*citing=*/true, paper, work);
-    std::vector<ReferenceParts> parts;
-    parts.reserve(work.references.size());
+    paper.references.reserve(work.references.size());
     for (const CrossrefReference& reference : work.references) {
       ReferenceParts own = OwnParts(reference);
       if (own.year == 0 && !reference.doi.empty()) {
-        if (const CitedWorks::Work* found = cited.FindDoi(reference.doi)) {
-          parts.push_back(PartsOf(*found));
+        if (const CitedReference* found = cited.FindDoi(reference.doi)) {
+          paper.references.push_back(*found);
           continue;
         }
         if (!cited.empty()) {
@@ -272,7 +271,7 @@ void ReadCrossref(InputFile& file, CitedWorks& cited, const PaperSink& sink,
           }
         }
       }
-      parts.push_back(std::move(own));
+      AddReference(paper, std::move(own));
     }
     if (work.declared_references > 0 && !work.has_reference_array) {
       figures.skipped.push_back(
@@ -280,9 +279,8 @@ void ReadCrossref(InputFile& file, CitedWorks& cited, const PaperSink& sink,
                      std::to_string(work.declared_references) +
                      " references but carries none (the publisher withholds them)"});
     }
-    paper.had_references_field = !parts.empty();
-    if (!parts.empty()) ++figures.cells_per_layout[static_cast<int>(Layout::kNone)];
-    AddReferences(paper, std::move(parts));
+    paper.had_references_field = !paper.references.empty();
+    if (paper.had_references_field) ++figures.cells_per_layout[static_cast<int>(Layout::kNone)];
     ++figures.records;
     sink(paper);
   });

@@ -17,6 +17,11 @@ std::string JsonText(json::value value) {
   }
 }
 
+std::string_view JsonView(json::value value) {
+  if (value.type() != json::json_type::string) return {};
+  return value.get_string();
+}
+
 int64_t JsonInteger(json::value value, int64_t fallback) {
   switch (value.type()) {
     case json::json_type::number: {

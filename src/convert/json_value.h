@@ -18,6 +18,10 @@ namespace json = simdjson::ondemand;
 // A string as it is; a number as its digits; anything else as "".
 std::string JsonText(json::value value);
 
+// A string as a view into the parser's buffer (valid while the document is
+// read); "" for any other value.
+std::string_view JsonView(json::value value);
+
 // An integer, or a string of digits; `fallback` for anything else.
 int64_t JsonInteger(json::value value, int64_t fallback = 0);
 

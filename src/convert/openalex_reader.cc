@@ -44,21 +44,25 @@ std::string DocumentType(std::string_view type) {
   return out;
 }
 
-// The abstract from its inverted index: each word at its positions.
+// The abstract from its inverted index: each word at its positions, which
+// run from 0 without gaps in the records of OpenAlex.
 std::string Abstract(json::object index) {
-  std::vector<std::pair<int64_t, std::string_view>> words;
+  constexpr int64_t kMaxWords = 100000;
+  std::vector<std::string_view> words;
   for (json::field field : index) {
     std::string_view word = field.unescaped_key();
     json::value positions = field.value();
     if (positions.type() != json::json_type::array) continue;
     for (json::value position : positions.get_array()) {
       int64_t at = JsonInteger(position, -1);
-      if (at >= 0 && at < 1000000) words.emplace_back(at, word);
+      if (at < 0 || at >= kMaxWords) continue;
+      if (static_cast<size_t>(at) >= words.size()) words.resize(static_cast<size_t>(at) + 1);
+      words[static_cast<size_t>(at)] = word;
     }
   }
-  std::sort(words.begin(), words.end());
   std::string text;
-  for (const auto& [at, word] : words) {
+  for (std::string_view word : words) {
+    if (word.empty()) continue;
     if (!text.empty()) text += ' ';
     text += word;
   }
@@ -176,7 +180,7 @@ void MapWork(json::object work, bool citing, Paper& paper, WorkExtras& extras) {
     } else if (key == "referenced_works" && value.type() == json::json_type::array) {
       extras.has_referenced_works = true;
       for (json::value id : value.get_array()) {
-        std::string text = JsonText(id);
+        std::string_view text = JsonView(id);
         uint64_t number = OpenAlexWorkNumber(text);
         extras.referenced.push_back(number);
         if (number == 0) extras.bad_ids.push_back(OneLine(text));
@@ -203,17 +207,16 @@ void LoadOpenAlexCited(InputFile& file, CitedWorks& cited, InputFigures& figures
 void ReadOpenAlex(InputFile& file, CitedWorks& cited, const PaperSink& sink,
                   InputFigures& figures) {
   figures.format = Format::kOpenAlex;
-  std::vector<ReferenceParts> parts;
   ForEachJsonObject(file, figures, [&](json::object work, int line) {
     Paper paper;
     paper.line = line;
     WorkExtras extras;
     MapWork(work, /*citing=*/true, paper, extras);
-    parts.clear();
+    paper.references.reserve(extras.referenced.size());
     for (uint64_t number : extras.referenced) {
       if (number == 0) continue;
-      if (const CitedWorks::Work* found = cited.FindOpenAlex(number)) {
-        parts.push_back(PartsOf(*found));
+      if (const CitedReference* found = cited.FindOpenAlex(number)) {
+        paper.references.push_back(*found);
         continue;
       }
       // Never guessed: the reference stays, by its ID, without a year.
@@ -224,7 +227,7 @@ void ReadOpenAlex(InputFile& file, CitedWorks& cited, const PaperSink& sink,
         paper.changes.push_back("referenced work " + id +
                                 " is not among the cited works' records: written without a year");
       }
-      parts.push_back(YearFirst({}, "https://openalex.org/" + id, 0));
+      paper.references.push_back({"https://openalex.org/" + id, 0});
     }
     for (const std::string& bad : extras.bad_ids) {
       paper.changes.push_back("referenced work \"" + bad + "\" is no OpenAlex work ID: left out");
@@ -234,10 +237,8 @@ void ReadOpenAlex(InputFile& file, CitedWorks& cited, const PaperSink& sink,
                                            std::to_string(extras.declared_references) +
                                            " references but lists none"});
     }
-    paper.had_references_field = !parts.empty();
-    if (!parts.empty()) ++figures.cells_per_layout[static_cast<int>(Layout::kNone)];
-    AddReferences(paper, std::move(parts));
-    parts = {};
+    paper.had_references_field = !paper.references.empty();
+    if (paper.had_references_field) ++figures.cells_per_layout[static_cast<int>(Layout::kNone)];
     ++figures.records;
     sink(paper);
   });
