@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "convert/byte_source.h"
+#include "convert/file_io.h"
 #include "convert/json_records.h"
 
 namespace {
@@ -64,8 +64,7 @@ std::string OneLine(std::string_view record) {
 
 std::vector<std::string> ReadObjects(const std::string& path) {
   refyears::convert::InputFile file(path);
-  refyears::convert::ByteSource source(file);
-  refyears::convert::JsonRecords records(source);
+  refyears::convert::JsonRecords records(file);
   std::vector<std::string> objects;
   std::string_view record;
   while (records.Next(record)) objects.push_back(OneLine(record));

@@ -1,6 +1,5 @@
 #include "convert/free_inputs.h"
 
-#include "convert/byte_source.h"
 #include "convert/format_detect.h"
 #include "convert/free_formats.h"
 #include "convert/free_readers.h"
@@ -10,7 +9,6 @@ namespace refyears::convert {
 namespace {
 
 constexpr char kProgram[] = "refyears-convert: ";
-constexpr size_t kHeadSize = 64 * 1024;
 
 }  // namespace
 
@@ -32,10 +30,6 @@ void ReadFreeInput(InputFile& file, Format format, CitedWorks& cited, const Pape
   }
 }
 
-std::string RefusalOfFile(const std::string& path) {
-  return RefusalReason(ReadHead(path, kHeadSize));
-}
-
 void CheckCitedGiven(const Options& options, const std::vector<Format>& formats) {
   if (!options.cited.empty()) return;
   for (size_t i = 0; i < formats.size(); ++i) {
@@ -47,16 +41,18 @@ void CheckCitedGiven(const Options& options, const std::vector<Format>& formats)
   }
 }
 
-CitedWorks LoadCited(const std::vector<std::string>& paths, std::ostream& messages) {
+CitedWorks LoadCited(const std::vector<std::string>& paths, std::ostream& messages,
+                     std::vector<FileIdentity>& identities) {
   CitedWorks cited;
   for (const std::string& path : paths) {
-    Format format = DetectFileFormat(path);
+    InputFile file(path);
+    Format format = DetectFormat(file.head());
     if (format != Format::kOpenAlex && format != Format::kCrossref) {
       throw ConvertError(path +
                          ": not the records of cited works: --cited takes OpenAlex or "
                          "Crossref works (JSON or JSON Lines)");
     }
-    InputFile file(path);
+    identities.push_back(file.identity());
     InputFigures figures;
     size_t before = cited.size();
     if (format == Format::kOpenAlex) {

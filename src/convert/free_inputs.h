@@ -17,15 +17,14 @@ namespace refyears::convert {
 void ReadFreeInput(InputFile& file, Format format, CitedWorks& cited, const PaperSink& sink,
                    InputFigures& figures);
 
-// Why `path` is refused, "" when its kind is not known.
-std::string RefusalOfFile(const std::string& path);
-
 // Throws ConvertError when OpenAlex works are given without any cited
 // works' records: their references carry no year.
 void CheckCitedGiven(const Options& options, const std::vector<Format>& formats);
 
-// Reads every cited works' file; tells on `messages` how many records each held.
-CitedWorks LoadCited(const std::vector<std::string>& paths, std::ostream& messages);
+// Reads every cited works' file; tells on `messages` how many records each
+// held, and adds the files to `identities` (which no output may replace).
+CitedWorks LoadCited(const std::vector<std::string>& paths, std::ostream& messages,
+                     std::vector<FileIdentity>& identities);
 
 // A warning when references of `input` were not found among the cited records.
 void ReportUnresolved(const std::string& input, const InputFigures& figures,

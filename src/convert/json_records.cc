@@ -12,7 +12,7 @@ bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 }  // namespace
 
-JsonRecords::JsonRecords(ByteSource& source)
+JsonRecords::JsonRecords(InputFile& source)
     : source_(source),
       buffer_(new char[kFirstCapacity + kJsonPadding]),
       capacity_(kFirstCapacity) {}

@@ -14,13 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "convert/byte_source.h"
+#include "convert/file_io.h"
 
 namespace refyears::convert {
 
 class JsonRecords {
  public:
-  explicit JsonRecords(ByteSource& source);
+  explicit JsonRecords(InputFile& source);
   ~JsonRecords();
 
   // The next record's bytes, followed in memory by at least
@@ -40,7 +40,7 @@ class JsonRecords {
   bool NextScanned(std::string_view& record);
   void Fail(const std::string& cause) const;
 
-  ByteSource& source_;
+  InputFile& source_;
   std::unique_ptr<char[]> buffer_;
   size_t capacity_ = 0;
   size_t at_ = 0;  // scanning position

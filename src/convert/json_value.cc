@@ -1,6 +1,5 @@
 #include "convert/json_value.h"
 
-#include "convert/byte_source.h"
 #include "convert/json_records.h"
 #include "convert/text_util.h"
 
@@ -58,8 +57,7 @@ bool JsonIsNull(json::value value) { return value.type() == json::json_type::nul
 
 void ForEachJsonObject(InputFile& file, InputFigures& figures,
                        const std::function<void(json::object, int line)>& each) {
-  ByteSource source(file);
-  JsonRecords records(source);
+  JsonRecords records(file);
   json::parser parser;
   std::string_view record;
   while (records.Next(record)) {

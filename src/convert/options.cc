@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "convert/text_util.h"
+
 namespace refyears::convert {
 
 const char kUsage[] =
@@ -12,7 +14,8 @@ const char kUsage[] =
     "(plain text, tab-delimited, .ciw, BibTeX), Scopus BibTeX, OpenAlex and\n"
     "Crossref works (JSON, JSON Lines, plain or gzip) into one classic Scopus\n"
     "RIS file that refyears reads. Several inputs are merged; a paper given\n"
-    "twice is written once. The format of each input is told from its content.\n"
+    "twice is written once. The format of each input is told from its content;\n"
+    "an input may be compressed with gzip, and may be a pipe (/dev/stdin).\n"
     "OpenAlex references are IDs only: their years come from the cited works'\n"
     "records, given with --cited. A folder INPUT stands for its works.jsonl\n"
     "and cited.jsonl (as refyears-fetch writes them).\n"
@@ -45,6 +48,14 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options, std::string& 
         options.output = optarg;
         if (options.output.empty()) {
           message = "the output file name is empty";
+          return ParseOutcome::kUsageError;
+        }
+        // The log is written beside the output under its fixed name, and
+        // would take the output's place.
+        if (options.output == "convert-log.csv" || EndsWith(options.output, "/convert-log.csv")) {
+          message =
+              "the output cannot be named convert-log.csv: the log of changes takes that "
+              "name beside the output";
           return ParseOutcome::kUsageError;
         }
         break;

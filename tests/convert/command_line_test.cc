@@ -42,6 +42,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"-x", "a.csv"}, 2, "", "unknown option -x"},
       {{"a.csv", "-o"}, 2, "", "option -o needs a file name"},
       {{"works.jsonl", "--cited"}, 2, "", "option --cited needs a file name"},
+      {{"-o", "sub/convert-log.csv", "a.csv"}, 2, "", "the output cannot be named convert-log.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);

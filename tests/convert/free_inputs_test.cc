@@ -267,7 +267,8 @@ TEST(DamagedInput, IsReportedNotTakenForComplete) {
       0);
   ProcessResult gzip = RunConvert(dir.path(), {"-f", "--cited", "cited.jsonl", "cut.jsonl.gz"});
   EXPECT_EQ(gzip.exit_code, 1);
-  EXPECT_NE(gzip.err.find("cut.jsonl.gz: the gzip data ends early"), std::string::npos) << gzip.err;
+  EXPECT_NE(gzip.err.find("cut.jsonl.gz: the compressed data is cut off"), std::string::npos)
+      << gzip.err;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/byte_source.h"
+#include "convert/file_io.h"
 #include "support/support.h"
 
 namespace refyears::convert {
@@ -27,8 +27,7 @@ std::vector<Record> Cut(const std::string& bytes) {
   ScratchDir dir;
   WriteFile(dir.File("in.json"), bytes);
   InputFile file(dir.File("in.json"));
-  ByteSource source(file);
-  JsonRecords records(source);
+  JsonRecords records(file);
   std::vector<Record> out;
   std::string_view record;
   while (records.Next(record)) out.push_back({std::string(record), records.line()});
