@@ -71,16 +71,6 @@ bool LooksUtf16(std::string_view head) {
          (even_zeros * 10 >= pairs * 7 && odd_zeros * 10 < pairs);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 const char kExpected[] =
     "expected a Scopus CSV export (a header row with \"Title\" and \"Authors\" or \"EID\"), a "
     "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
