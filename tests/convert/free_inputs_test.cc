@@ -222,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "author={Milimo, J.},\ntitle={A title},\nyear={2021},\nsource={Scopus},\n}\n",
                 "a Scopus BibTeX export without cited references (Scopus BibTeX carries none "
                 "since 2023): export the same documents from Scopus as CSV"},
+        Refusal{"WosBibtexWithoutCitedReferences", "savedrecs.bib",
+                "@article{ WOS:000000000000009,\nAuthor = {Smith, Ann},\nTitle = {A title},\n"
+                "Year = {2020},\nUnique-ID = {WOS:000000000000009},\n}\n",
+                "a Web of Science BibTeX export without cited references: export again with the "
+                "record content \"Full Record and Cited References\""},
         Refusal{"DimensionsFullRecord", "dimensions.csv",
                 "\"About the data: Exported on Mar 01, 2024. Criteria: ...\"\n"
                 "Rank,Publication ID,DOI,Title,Source title,PubYear,Authors\n"
@@ -236,6 +241,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OtherJson", "data.json", R"({"name":"not works"})",
                 "refused: JSON that holds neither OpenAlex nor Crossref works"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FolderInput, WithoutTheWorksFileIsAnError) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("fetched"));
+  WriteFile(dir.File("fetched/cited.jsonl"), Lines(kCited));
+  ProcessResult convert = RunConvert(dir.path(), {"fetched"});
+  EXPECT_EQ(convert.exit_code, 1);
+  EXPECT_NE(convert.err.find("fetched: a folder without works.jsonl"), std::string::npos)
+      << convert.err;
+  EXPECT_FALSE(FileExists(dir.File("scopus.ris")));
+}
 
 // Damaged inputs: a record cut at the end of a JSON Lines file (an
 // interrupted download) is skipped and reported, the others kept; a JSON
