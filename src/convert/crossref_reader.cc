@@ -256,6 +256,11 @@ void ReadCrossref(InputFile& file, CitedWorks& cited, const PaperSink& sink,
     paper.references.reserve(work.references.size());
     for (const CrossrefReference& reference : work.references) {
       ReferenceParts own = OwnParts(reference);
+      if (own.authors.empty() && own.rest.empty()) {
+        // {"key": "…"} alone: nothing to write, where it would stand as an empty row.
+        paper.changes.push_back("a reference without DOI, text or fields: left out");
+        continue;
+      }
       if (own.year == 0 && !reference.doi.empty()) {
         if (const CitedReference* found = cited.FindDoi(reference.doi)) {
           paper.references.push_back(*found);

@@ -29,6 +29,22 @@ TEST(OpenAlexWorkNumber, ReadsEveryFormOfAWorkIdAndNothingElse) {
   for (const auto& [id, number] : cases) EXPECT_EQ(OpenAlexWorkNumber(id), number) << id;
 }
 
+TEST(WorkNumberIndex, FindsEveryWorkThroughItsGrowth) {
+  WorkNumberIndex index;
+  // Close numbers, as one batch of works has, and far ones.
+  for (uint32_t i = 0; i < 20000; ++i) {
+    uint64_t number = i % 2 ? 2741809807u + i : (uint64_t{1} << 40) + i * 4096;
+    EXPECT_TRUE(index.Insert(number, i));
+  }
+  EXPECT_FALSE(index.Insert(2741809807u + 1, 7));  // given before: keeps its first index
+  for (uint32_t i = 0; i < 20000; ++i) {
+    uint64_t number = i % 2 ? 2741809807u + i : (uint64_t{1} << 40) + i * 4096;
+    ASSERT_EQ(index.Find(number), i);
+  }
+  EXPECT_EQ(index.Find(2741809807u), -1);
+  EXPECT_EQ(index.Find(0), -1);
+}
+
 TEST(DoiKey, DropsTheResolverAndFoldsCase) {
   EXPECT_EQ(DoiKey("https://doi.org/10.1016/J.JBUSRES.2021.04.070"),
             "10.1016/j.jbusres.2021.04.070");

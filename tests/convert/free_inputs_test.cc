@@ -120,7 +120,7 @@ const char kCrossrefWork[] =
     R"j({"key":"r2","unstructured":"Fazel, M.: Matrix rank minimization. Ph.D. thesis, Stanford University (2002)"},)j"
     R"({"key":"r3","unstructured":"Smith J, 1999, NATURE, V1, P2"},)"
     R"({"key":"r4","DOI":"10.1000/cited"},)"
-    R"({"key":"r5","DOI":"10.1000/unknown"}]})";
+    R"({"key":"r5","DOI":"10.1000/unknown"},{"key":"r6"}]})";
 const char kCrossrefWithheld[] =
     R"({"DOI":"10.1109/withheld","title":["References withheld"],"reference-count":21,"issued":{"date-parts":[[2005]]}})";
 const char kCrossrefCited[] =
@@ -152,6 +152,9 @@ TEST(CrossrefInput, YearsFromTheFieldTheTextOrTheCitedRecordInBothWrappers) {
     EXPECT_EQ(tables.cr[3].text,
               "Jones, M., (1987) The cited work, Nature, 325, DOI 10.1000/cited;");
     EXPECT_EQ(tables.cr[4].text, "DOI 10.1000/unknown");
+    EXPECT_NE(ReadFile(dir.File("convert-log.csv"))
+                  .find("a reference without DOI, text or fields: left out"),
+              std::string::npos);
     EXPECT_NE(ReadFile(dir.File("scopus.ris")).find("AU  - Candès, E.J.\n"), std::string::npos);
   }
 }
