@@ -109,12 +109,15 @@ InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenForReading(
     throw ConvertError(path + ": cannot open: " + std::strerror(errno));
   }
   IdentifyFile(fd_.get(), identity_);
+  regular_ = IsRegularFile(fd_.get());
   // ReadFull waits for a pipe to give the whole head or end.
   std::string start(kHeadSize, '\0');
   Transfer read = ReadFull(fd_.get(), start.data(), start.size());
   if (read.error != 0) throw ConvertError(path + ": cannot read: " + std::strerror(read.error));
   start.resize(read.done);
   if (!IsGzipStart(start)) {
+    // A short head is the whole input: a terminal is not asked for more.
+    ended_ = start.size() < kHeadSize;
     head_ = std::move(start);
     return;
   }
@@ -143,6 +146,7 @@ size_t InputFile::Read(char* data, size_t size) {
 
 size_t InputFile::ReadBody(char* data, size_t size) {
   if (inflater_ != nullptr) return inflater_->Read(data, size);
+  if (ended_) return 0;
   Transfer read = ReadSome(fd_.get(), data, size);
   if (read.error != 0) throw ConvertError(path_ + ": cannot read: " + std::strerror(read.error));
   return read.done;

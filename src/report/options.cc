@@ -9,7 +9,8 @@ namespace refyears::report {
 
 const char kUsage[] =
     "Usage: refyears-report [--from YEAR] [--to YEAR] [--top K] [--out DIR]\n"
-    "                       [--match none|exact|variants] [--merges FILE] [--title TEXT]\n"
+    "                       [--match none|exact|variants] [--merges FILE] [--young-peaks]\n"
+    "                       [--title TEXT]\n"
     "\n"
     "Reads the tables a refyears run left in the current folder (cr, ti, rpys,\n"
     "median) and writes the spectrogram, the peaks, the cited works, the\n"
@@ -25,6 +26,8 @@ const char kUsage[] =
     "                  variant spellings of one work)\n"
     "  --merges FILE   pairs of reference texts to join or keep apart, applied on top\n"
     "                  (the page offers its \"not this work\" marks as such a file)\n"
+    "  --young-peaks   let cited years within two years of the newest citing year be\n"
+    "                  peaks (by default they are not: they are not yet fully cited)\n"
     "  --title TEXT    the name of the data set on the page and in the figures\n"
     "                  (default: the name of the current folder)\n"
     "  --help          this text\n"
@@ -50,13 +53,14 @@ bool ParseInt(const char* text, long low, long high, int* value) {
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv) {
-  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kTitle, kHelp, kVersionOption };
+  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kYoungPeaks, kTitle, kHelp, kVersionOption };
   static const option kLong[] = {{"from", required_argument, nullptr, kFrom},
                                  {"to", required_argument, nullptr, kTo},
                                  {"top", required_argument, nullptr, kTop},
                                  {"out", required_argument, nullptr, kOut},
                                  {"match", required_argument, nullptr, kMatch},
                                  {"merges", required_argument, nullptr, kMerges},
+                                 {"young-peaks", no_argument, nullptr, kYoungPeaks},
                                  {"title", required_argument, nullptr, kTitle},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersionOption},
@@ -107,6 +111,9 @@ ParseResult ParseOptions(int argc, char** argv) {
       case kMerges:
         if (*optarg == '\0') return fail("--merges needs a file name");
         o.merges = optarg;
+        break;
+      case kYoungPeaks:
+        o.young_peaks = true;
         break;
       case kTitle:
         o.title = optarg;

@@ -14,8 +14,9 @@ struct Options {
   int top = 5;              // works shown per year
   std::string out = "report";
   match::Mode match = match::Mode::kVariants;
-  std::string merges;  // file of user decisions, "" for none
-  std::string title;   // the page's name of the data set; "" for the folder's name
+  std::string merges;        // file of user decisions, "" for none
+  bool young_peaks = false;  // cited years near the newest citing year may be peaks
+  std::string title;         // the page's name of the data set; "" for the folder's name
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };

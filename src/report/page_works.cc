@@ -176,9 +176,12 @@ bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* er
       left -= quota[w];
     }
     std::string key;
+    // The citing years come from the papers read above, found by their number.
+    const CitingYears no_years;
     if (!VisitCitedPapers(
-            input.cr_path,
-            [&](int rpy, std::string_view text, uint64_t number) {
+            input.cr_path, no_years,
+            [&](int rpy, std::string_view text, int, std::string_view nr) {
+              const uint64_t number = PaperOrdinal(nr).value_or(0);
               if (rpy == 0) return;
               key_of(rpy, text, &key);
               auto it = by_text.find(key);

@@ -72,19 +72,6 @@ bool FindFields(const Table& table, std::initializer_list<const char*> names, in
   return true;
 }
 
-// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
-// any other text or more digits than a paper number has.
-std::optional<uint64_t> PaperOrdinal(std::string_view nr) {
-  nr = TrimmedEnd(nr);
-  if (nr.size() < 2 || nr.size() > 19 || nr.front() != 'n') return std::nullopt;
-  uint64_t ordinal = 0;
-  for (char c : nr.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return ordinal;
-}
-
 // A reference text without the trailing blanks of its field and without the
 // CR that exports with CR LF line ends leave at its end.
 std::string_view TrimText(std::string_view s) {
@@ -127,6 +114,19 @@ int CitedYear(const Table& table, int field) {
 }
 
 }  // namespace
+
+// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
+// any other text or more digits than a paper number has.
+std::optional<uint64_t> PaperOrdinal(std::string_view nr) {
+  nr = TrimmedEnd(nr);
+  if (nr.size() < 2 || nr.size() > 19 || nr.front() != 'n') return std::nullopt;
+  uint64_t ordinal = 0;
+  for (char c : nr.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return ordinal;
+}
 
 std::optional<int64_t> ParseWhole(std::string_view raw) {
   while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
@@ -196,9 +196,8 @@ bool VisitPapers(const std::string& path, const PaperVisitor& visit, std::string
       error);
 }
 
-// Every row of cr with its cited year, its text and its paper number as stored.
-template <typename Row>
-bool WalkCited(const std::string& path, const Row& row, std::string* error) {
+bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
+                      const CitedPaperVisitor& visit, std::string* error) {
   auto table = OpenTable(path, error);
   if (!table) return false;
   int f[3];
@@ -206,7 +205,8 @@ bool WalkCited(const std::string& path, const Row& row, std::string* error) {
   return Walk(
       *table,
       [&] {
-        row(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), table->Raw(f[0]));
+        const std::string_view nr = table->Raw(f[0]);
+        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(nr), nr);
         return true;
       },
       error);
@@ -214,18 +214,9 @@ bool WalkCited(const std::string& path, const Row& row, std::string* error) {
 
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error) {
-  return WalkCited(
-      path,
-      [&](int rpy, std::string_view text, std::string_view nr) { visit(rpy, text, citing.Of(nr)); },
-      error);
-}
-
-bool VisitCitedPapers(const std::string& path, const CitedPaperVisitor& visit, std::string* error) {
-  return WalkCited(
-      path,
-      [&](int rpy, std::string_view text, std::string_view nr) {
-        visit(rpy, text, PaperOrdinal(nr).value_or(0));
-      },
+  return VisitCitedPapers(
+      path, citing,
+      [&](int rpy, std::string_view text, int py, std::string_view) { visit(rpy, text, py); },
       error);
 }
 

@@ -40,6 +40,10 @@ class CitingYears {
 // Reads ti.dbf: nr and py of every paper.
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error);
 
+// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
+// any other text or more digits than a paper number has.
+std::optional<uint64_t> PaperOrdinal(std::string_view nr);
+
 // One pass over ti.dbf handing every numbered paper its ordinal (n12 -> 12),
 // its year (the leading digits of py, 0 for none) and its title.
 using PaperVisitor = std::function<void(uint64_t paper, int py, std::string_view title)>;
@@ -65,11 +69,12 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error);
-
-// As VisitCited, with the ordinal of the citing paper (0 when its number is
-// not a paper's) in place of its year.
-using CitedPaperVisitor = std::function<void(int rpy, std::string_view text, uint64_t paper)>;
-bool VisitCitedPapers(const std::string& path, const CitedPaperVisitor& visit, std::string* error);
+// The same with the citing paper's nr as stored (the rows of one paper follow
+// each other in cr).
+using CitedPaperVisitor =
+    std::function<void(int rpy, std::string_view text, int py, std::string_view nr)>;
+bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
+                      const CitedPaperVisitor& visit, std::string* error);
 
 // rpys.dbf: year -> count, as the run wrote it.
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);
