@@ -51,7 +51,8 @@ bool AddPageContext(const Options& options, const std::string& report_dir, Repor
   if (data->latest_from > 0) {
     std::vector<YearRow> series = data->series;
     for (YearRow& row : series) row.in_range = row.in_range && row.year < data->latest_from;
-    data->maxima_without_latest = FindLocalMaxima(series, FencesOf(series));
+    data->maxima_without_latest =
+        FindLocalMaxima(series, FencesOf(series, data->peak_rule), data->peak_rule);
   } else {
     data->maxima_without_latest = data->maxima;
   }

@@ -187,6 +187,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   rule.citing_papers = &pass.citing_papers;
   data.fences = FencesOf(data.series, rule);
   data.maxima = FindLocalMaxima(data.series, data.fences, rule);
+  data.peak_rule = rule;
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
   if (!AddPageContext(options, folder.path(), &data, &error)) return fail(error);
   if (!WriteFiles(data, folder.path(), &error)) return fail(error);

@@ -47,6 +47,7 @@ struct ReportData {
   // yet (the two years before the newest citing year, and later); the page
   // can leave them out. The local maxima of the range without them.
   int latest_from = 0;
+  PeakRule peak_rule;  // the rule the maxima were found by
   std::vector<LocalMaximum> maxima_without_latest;
   PageWorks page;
 
