@@ -127,7 +127,10 @@ int Convert(const Options& options, std::ostream& messages) {
     log.Commit();
     messages << kProgram
              << TotalSummary(static_cast<int>(options.inputs.size()), all, options.output);
-    if (log.rows() > 0) messages << "; " << log.rows() << " changes listed in convert-log.csv";
+    if (log.rows() > 0) {
+      messages << "; " << log.rows() << (log.rows() == 1 ? " change" : " changes")
+               << " listed in convert-log.csv";
+    }
     messages << "\n";
     return 0;
   } catch (const ConvertError& error) {
