@@ -147,7 +147,15 @@ TEST(MatchThroughReport, WarnsOfEveryDecisionLineThatMatchesNoCitedReference) {
                 quoted(b.a) + "," + quoted(Stored(b.b)) + "\n");  // 7
   const ProcessResult report = RunReport(dir.path(), {"--out", "out", "--merges", "merges.csv"});
   ASSERT_EQ(report.exit_code, 0) << report.err;
-  EXPECT_EQ(report.err,
+  // The program's own lines (a sanitizer build adds its notes after them).
+  std::string own;
+  for (size_t at = 0; at < report.err.size();) {
+    size_t end = report.err.find('\n', at);
+    end = end == std::string::npos ? report.err.size() : end + 1;
+    if (report.err.compare(at, 16, "refyears-report:") == 0) own += report.err.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(own,
             "refyears-report: merges.csv:4: warning: \"Nobody, X., (1999) Nowhere\" matches no "
             "cited reference of this run, so this join has no effect\n"
             "refyears-report: merges.csv:5: warning: neither text matches a cited reference of "
