@@ -131,9 +131,12 @@ def reference(authors, title, source, volume, pages, year):
 
 
 def recent_reference(rng, citing_year):
-    # Most references are a few years old; their number falls off with age.
-    age = min(int(rng.expovariate(1 / 6.0)), 60)
-    year = max(citing_year - age, 1950)
+    # Most references are a few years old; their number falls off with age,
+    # and a slower tail reaches back through the century.
+    mean_age = 6.0 if rng.random() < 0.85 else 30.0
+    year = 0
+    while year < 1900:  # the 19th century only through the few works below
+        year = citing_year - int(rng.expovariate(1 / mean_age))
     names = "; ".join("%s %s." % person(rng) for _ in range(rng.randint(1, 3)))
     title = rng.choice(TITLE_FORMS).format(rng.choice(TOPICS), rng.choice(TOPICS)).capitalize()
     journal = rng.choice(JOURNALS)[0]
