@@ -71,8 +71,10 @@ bool WriteFiles(const ReportData& data, const std::string& dir, std::string* err
 
 std::string NoReferences(uint64_t rows) {
   const std::string what = rows == 0 ? "cr.dbf holds no cited references"
-                                     : "none of the " + std::to_string(rows) +
-                                           " cited references in cr.dbf shows a publication year";
+                           : rows == 1
+                               ? "the one cited reference in cr.dbf shows no publication year"
+                               : "none of the " + std::to_string(rows) +
+                                     " cited references in cr.dbf shows a publication year";
   return what +
          ", so there is nothing to analyse.\n"
          "This usually happens when the export had no References field: export from Scopus "

@@ -242,6 +242,21 @@ TEST(ReportRun, MessagesAndExitCodes) {
     EXPECT_NE(r.err.find("refyears-convert"), std::string::npos) << r.err;
   }
   {
+    ScratchDir dir;  // one reference, without a year; then one with a year
+    RunImport(dir.path(), {{2019, {"Anonymous, A report without a year"}}}, "\r");
+    const ProcessResult r = RunReport(dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("the one cited reference in cr.dbf shows no publication year"),
+              std::string::npos)
+        << r.err;
+    RunImport(dir.path(), {{2019, ReferencesByYear({{2001, 1}})}}, "\r");
+    const ProcessResult one = RunReport(dir.path());
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_NE(one.out.find(", 1 cited reference, 1 cited work (matching: variants)"),
+              std::string::npos)
+        << one.out;
+  }
+  {
     ScratchDir dir;  // a table held by another program (a run at work)
     RunImport(dir.path(), {{2019, ReferencesByYear({{2001, 2}})}}, "\r");
     LockHolder holder("cr.dbf", LockHolder::Kind::kFlock);
