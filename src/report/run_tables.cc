@@ -102,12 +102,29 @@ const std::vector<std::vector<const char*>>& WriteOrder(bool median_last) {
   return median_last ? with_median : without;
 }
 
-std::string LocalTime(const timespec& t) {
+// The local time of `t` to the second, with as many digits of the second's
+// fraction as `digits` asks (0 to 9).
+std::string LocalTime(const timespec& t, int digits) {
   std::tm local{};
   localtime_r(&t.tv_sec, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char text[48];
+  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  if (digits > 0) {
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%09ld", static_cast<long>(t.tv_nsec));
+    fraction[1 + digits] = '\0';
+    std::snprintf(text + n, sizeof text - n, "%s", fraction);
+  }
   return text;
+}
+
+// The two times, told apart: to the second, or with the digits that differ.
+std::pair<std::string, std::string> Apart(const timespec& a, const timespec& b) {
+  for (int digits : {0, 3, 9}) {
+    std::pair<std::string, std::string> texts(LocalTime(a, digits), LocalTime(b, digits));
+    if (texts.first != texts.second || digits == 9) return texts;
+  }
+  return {};
 }
 
 bool Before(const timespec& a, const timespec& b) {
@@ -174,9 +191,9 @@ bool CheckRunTables(std::string* error) {
       struct stat info;
       if (stat(name, &info) != 0) continue;  // one the report does not read, removed
       if (latest && Before(info.st_mtim, latest->second)) {
-        *error = std::string(name) + " is older than " + latest->first + " (written " +
-                 LocalTime(info.st_mtim) + " and " + LocalTime(latest->second) +
-                 "), which a run writes before it; " + kNotOfACompleteRun +
+        const auto [written, before] = Apart(info.st_mtim, latest->second);
+        *error = std::string(name) + " is older than " + latest->first + " (written " + written +
+                 " and " + before + "), which a run writes before it; " + kNotOfACompleteRun +
                  " (a folder copied without its files' times looks the same: copy it with cp -p)";
         return false;
       }
