@@ -1,5 +1,7 @@
 #include "report/run_tables.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -131,6 +133,14 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// A run holds its folder locked from its start to its end (an exclusive
+// flock); a shared one, taken and given back at once, tells whether a run is
+// at work, whose files are not yet those of a complete run.
+bool RunAtWork() {
+  const FileDescriptor folder = OpenFile(".", O_RDONLY | O_DIRECTORY);
+  return folder.is_open() && flock(folder.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 }  // namespace
 
 bool CheckFrame(const std::string& path, const TableFrame& frame, uint32_t* records,
@@ -157,6 +167,10 @@ bool CheckFrame(const std::string& path, const TableFrame& frame, uint32_t* reco
 }
 
 bool CheckRunTables(std::string* error) {
+  if (RunAtWork()) {
+    *error = "a refyears run is at work in this folder; try again when it has ended";
+    return false;
+  }
   // The frames as the layouts of the run give them.
   const struct {
     const char* path;
