@@ -311,7 +311,7 @@ TEST(MatchYear, TakesAnyBytes) {
                                            "2001a)",
                                            "Jr., ",
                                            "et al., ",
-                                           "\x00\x01",
+                                           std::string("\x00\x01", 2),
                                            "A-240, ",
                                            "E98-C (6), "};
   std::vector<std::string> texts;
