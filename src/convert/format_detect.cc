@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/free_formats.h"
 #include "convert/text_util.h"
 
 namespace refyears::convert {
@@ -70,20 +71,11 @@ bool LooksUtf16(std::string_view head) {
          (even_zeros * 10 >= pairs * 7 && odd_zeros * 10 < pairs);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 const char kExpected[] =
     "expected a Scopus CSV export (a header row with \"Title\" and \"Authors\" or \"EID\"), a "
     "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
-    "with \"FN\", or tab-delimited with a header row starting with \"PT\")";
+    "with \"FN\", or tab-delimited with a header row starting with \"PT\"), a BibTeX export "
+    "of Web of Science or Scopus, or OpenAlex or Crossref works (JSON or JSON Lines)";
 
 }  // namespace
 
@@ -97,13 +89,29 @@ const char* FormatName(Format format) {
       return "Web of Science plain text";
     case Format::kWosTab:
       return "Web of Science tab-delimited";
+    case Format::kOpenAlex:
+      return "OpenAlex works";
+    case Format::kCrossref:
+      return "Crossref works";
+    case Format::kWosBibtex:
+      return "Web of Science BibTeX";
+    case Format::kScopusBibtex:
+      return "Scopus BibTeX";
     case Format::kUnknown:
       break;
   }
   return "unknown";
 }
 
+ConvertError CutInFirstRecord(const InputFile& file, int line) {
+  return ConvertError(file.path() + ": the file ends inside its first record (line " +
+                      std::to_string(line) + "): the export is cut off; export it again");
+}
+
 Format DetectFormat(std::string_view head) {
+  Format free = DetectFreeFormat(head);
+  if (free != Format::kUnknown) return free;
+  if (!RefusalReason(head).empty()) return Format::kUnknown;
   std::string_view first = FirstLine(head);
   if (first.empty()) return Format::kUnknown;
   if (StartsWith(first, "FN ") || StartsWith(first, "PT ") || first == "FN") {
@@ -138,6 +146,14 @@ std::string WhyNoExport(std::string_view head) {
                                              "compressed with xz"},
                                             {"\x28\xB5\x2F\xFD", "compressed with zstd"},
                                             {"7z\xBC\xAF", "a 7-Zip archive"}};
+  // A workbook: a spreadsheet saved the export in its own format.
+  if (StartsWith(head, "\xD0\xCF\x11\xE0") ||
+      (StartsWith(head, "PK\x03\x04") &&
+       (head.find("[Content_Types].xml") != std::string_view::npos ||
+        head.find("xl/") != std::string_view::npos))) {
+    return "the file is a spreadsheet workbook; save it as \"CSV UTF-8\" first, or use the CSV "
+           "as Scopus gave it";
+  }
   for (const Signature& archive : kArchives) {
     if (StartsWith(head, archive.start)) {
       return std::string("the file is ") + archive.what +

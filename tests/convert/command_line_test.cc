@@ -18,29 +18,20 @@ const std::string kHeader = "Authors,Title,Year,Source title,References,EID\n";
 const std::string kGoodCsv =
     kHeader + "Kiss A.,A title,2020,J,\"Smith, J., Old (1999) J\",2-s2.0-1\n";
 
-// The names in `dir` other than the inputs the test wrote.
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(CommandLine, HelpVersionAndUsageErrors) {
   struct {
     std::vector<std::string> args;
     int exit_code;
     std::string out_part, err_part;
   } cases[] = {
-      {{"--help"}, 0, "Usage: refyears-convert [-o FILE] [--force] INPUT...", ""},
+      {{"--help"}, 0, "Usage: refyears-convert [-o FILE] [--force] [--cited FILE]... INPUT...", ""},
       {{"-h"}, 0, "refyears-convert export.csv && refyears", ""},
       {{"--version"}, 0, "refyears-convert 1.0.0", ""},
       {{}, 2, "", "refyears-convert: no input file given"},
       {{"--bogus", "a.csv"}, 2, "", "unknown option --bogus"},
       {{"-x", "a.csv"}, 2, "", "unknown option -x"},
       {{"a.csv", "-o"}, 2, "", "option -o needs a file name"},
+      {{"works.jsonl", "--cited"}, 2, "", "option --cited needs a file name"},
       {{"-o", "sub/convert-log.csv", "a.csv"}, 2, "", "the output cannot be named convert-log.csv"},
   };
   for (const auto& c : cases) {
