@@ -206,7 +206,8 @@ bool Fetcher::Call(const std::string& url, bool single, Page& page, const std::s
     const Verdict verdict = Judge(answer, readable, attempt, retry_, std::time(nullptr));
     if (verdict.kind == Verdict::kAccept) return true;
     if (verdict.kind == Verdict::kStop) {
-      Fail("stopped at " + what + ": " + verdict.cause + "\n  the call: " + url);
+      const std::string shown = url.size() > 240 ? url.substr(0, 240) + "..." : url;
+      Fail("stopped at " + what + ": " + verdict.cause + "\n  the call: " + shown);
       SayRemaining();
       return false;
     }

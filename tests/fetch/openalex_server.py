@@ -46,6 +46,8 @@ class State:
     def __init__(self, args):
         with open(args.corpus, encoding="utf-8") as f:
             self.works = json.load(f)[: args.works or None]
+        self.by_id = {w["id"]: w for w in self.works}
+        self.cited = set(c for w in self.works for c in w.get("referenced_works") or [])
         self.page_size = args.page_size
         self.missing_every = args.missing_every
         self.empty_last_page = args.empty_last_page
@@ -67,6 +69,9 @@ def selected(work, select):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body in one send, without waiting on the delayed ACK.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -137,10 +142,13 @@ class Handler(BaseHTTPRequestHandler):
             ids = filter_text[len("openalex:"):].split("|")
             results = []
             for work_id in ids:
+                url_id = "https://openalex.org/" + work_id
                 number = int(work_id[1:])
-                if state.missing_every and number % state.missing_every == 0:
-                    continue
-                results.append(selected(cited_record(number), select))
+                if url_id in state.by_id:
+                    results.append(selected(state.by_id[url_id], select))
+                elif url_id in state.cited and not (
+                        state.missing_every and number % state.missing_every == 0):
+                    results.append(selected(cited_record(number), select))
             return 200, self.page(results[:per_page], len(results), per_page, None)
         if filter_text.startswith("doi:"):
             wanted = set("https://doi.org/" + d.lower() for d in filter_text[4:].split("|"))
