@@ -125,6 +125,7 @@ class Fetcher {
   bool Save();
   void SayRemaining();
   void SaySummary();
+  int Finish();  // the summary, and the exit code of a complete fetch
   bool Fail(const std::string& message);
 
   std::string Path(const char* name) const { return folder_ + "/" + name; }
@@ -166,6 +167,7 @@ bool Fetcher::Prepare() {
     if (errno == EWOULDBLOCK) return Fail(folder_ + ": another fetch is writing into it");
     return Fail(folder_ + ": the folder cannot be opened (" + std::strerror(errno) + ")");
   }
+  if (!IsFolder(lock_.get())) return Fail(folder_ + ": not a folder");
   const std::string query = QueryKey(options_, id_list_);
   if (Exists(Path(kStateFile))) {
     if (!ReadState(Path(kStateFile), state_, error)) return Fail(error);
@@ -211,11 +213,9 @@ bool Fetcher::Call(const std::string& url, bool single, Page& page, const std::s
       SayRemaining();
       return false;
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3g", verdict.wait_seconds);
-    progress_.Say(urls_.Mask(what + ": " + verdict.cause + "; trying again in " + seconds +
-                             " s (try " + std::to_string(attempt + 1) + " of " +
-                             std::to_string(retry_.tries) + ")"));
+    progress_.Say(urls_.Mask(
+        what + ": " + verdict.cause + "; trying again in " + Seconds(verdict.wait_seconds) +
+        " s (try " + std::to_string(attempt + 1) + " of " + std::to_string(retry_.tries) + ")"));
     std::this_thread::sleep_for(std::chrono::duration<double>(verdict.wait_seconds));
   }
 }
@@ -247,8 +247,8 @@ bool Fetcher::FetchCitingPages() {
       state_.per_page = page.per_page;
       planned = CallsFor(page.count, page.per_page);
       progress_.Say("OpenAlex finds " + Grouped(page.count < 0 ? 0 : page.count) +
-                    " citing works: " + Grouped(planned) +
-                    " calls for them, then one for each 100 works they cite.");
+                    " citing works: " + Calls(planned) +
+                    " for them, then one for each 100 works they cite.");
     }
     ++state_.citing_calls;
     state_.works += page.works;
@@ -256,6 +256,11 @@ bool Fetcher::FetchCitingPages() {
     // The last page has no next cursor; an empty page ends the walk too, so
     // that a server repeating a cursor cannot keep it going.
     const bool last = page.next_cursor.empty() || page.works == 0;
+    if (!last && page.next_cursor == state_.cursor) {
+      Fail("stopped at " + what + ": OpenAlex gave the same cursor again");
+      SayRemaining();
+      return false;
+    }
     if (last) {
       state_.phase = FetchState::Phase::kCited;
     } else {
@@ -334,21 +339,20 @@ void Fetcher::SayRemaining() {
 void Fetcher::SaySummary() {
   std::string line = "Done: " + Grouped(state_.works) + " citing works in " + Path(kWorksFile);
   if (state_.citing_missing > 0) {
-    line += " (" + Grouped(state_.citing_missing) + " IDs of the file not in OpenAlex)";
+    line += " (" + Grouped(state_.citing_missing) + " of the file's IDs not in OpenAlex)";
   }
   line += ", " + Grouped(state_.cited) + " cited works in " + Path(kCitedFile);
   if (state_.cited_missing > 0) {
-    line += " (" + Grouped(state_.cited_missing) + " cited IDs not found in OpenAlex)";
+    line += " (" + Grouped(state_.cited_missing) + " of the cited IDs not found in OpenAlex)";
   }
-  progress_.Say(line + "; " + Grouped(calls_made_) + " calls made.");
+  progress_.Say(line + "; " + Calls(calls_made_) + " made.");
 }
 
 int Fetcher::Run() {
   if (!Prepare()) return 1;
   if (state_.phase == FetchState::Phase::kDone) {
     progress_.Say("The fetch in " + folder_ + " is complete already.");
-    SaySummary();
-    return 0;
+    return Finish();
   }
   if (state_.phase == FetchState::Phase::kCiting) {
     if (options_.ids_file.empty()) {
@@ -356,8 +360,8 @@ int Fetcher::Run() {
     } else {
       const std::vector<Batch> batches = IdFileBatches(id_list_);
       progress_.Say("The file names " + Grouped(id_list_.works.size() + id_list_.dois.size()) +
-                    " citing works: " + Grouped(batches.size()) +
-                    " calls for them, then one for each 100 works they cite.");
+                    " citing works: " + Calls(batches.size()) +
+                    " for them, then one for each 100 works they cite.");
       if (!FetchBatches(batches, true)) return 1;
     }
   }
@@ -376,8 +380,15 @@ int Fetcher::Run() {
                 " distinct works: " + Grouped(batches.size()) + " calls for them" +
                 (state_.cited_calls > 0 ? ", " + Grouped(state_.cited_calls) + " done." : "."));
   if (!FetchBatches(batches, false)) return 1;
+  return Finish();
+}
+
+int Fetcher::Finish() {
   SaySummary();
-  return 0;
+  if (state_.works > 0) return 0;
+  // Nothing to convert: an empty folder is no spectrum, so a pipeline stops here.
+  progress_.Say("refyears-fetch: OpenAlex finds no citing works for this query");
+  return 1;
 }
 
 }  // namespace

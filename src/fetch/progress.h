@@ -3,6 +3,7 @@
 // keep (the plan, the waits, the outcome).
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -30,5 +31,9 @@ class Progress {
 
 // 1234567 as "1,234,567".
 std::string Grouped(uint64_t number);
+// "1 call", "12 calls".
+std::string Calls(uint64_t number);
+// A wait: "0.01", "2.5", "600", "3600".
+std::string Seconds(double seconds);
 
 }  // namespace refyears::fetch

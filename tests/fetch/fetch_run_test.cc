@@ -181,8 +181,8 @@ TEST_F(FetchRun, PagesThroughTheCitingWorksThenFetchesEveryCitedWorkOnce) {
   EXPECT_TRUE(Has(fetched.err, "cite " + std::to_string(corpus.cited.size()) +
                                    " distinct works: " + std::to_string(batches) + " calls"));
   EXPECT_TRUE(Has(fetched.err, std::to_string(corpus.cited.size() - expected_cited.size()) +
-                                   " cited IDs not found in OpenAlex"));
-  EXPECT_TRUE(Has(fetched.err, std::to_string(3 + batches) + " calls made"));
+                                   " of the cited IDs not found in OpenAlex"));
+  EXPECT_TRUE(Has(fetched.err, std::to_string(3 + batches) + " calls made."));
 }
 
 // The walk ends at a null cursor, and as well at an empty page (the API's
@@ -303,6 +303,10 @@ TEST_F(FetchRun, AKilledFetchGoesOnWhereItStoppedToTheSameFiles) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       EXPECT_EQ(server.Requests().size(), static_cast<size_t>(c.block));
+      ProcessResult second = ::refyears::testing::Run(
+          FetchArgs(server, {"--filter", "publication_year:2020", "-o", "out"}), dir.path());
+      EXPECT_EQ(second.exit_code, 1);
+      EXPECT_TRUE(Has(second.err, "out: another fetch is writing into it")) << second.err;
       kill(fetch, SIGKILL);
       waitpid(fetch, nullptr, 0);
     }
@@ -362,7 +366,7 @@ TEST_F(FetchRun, AnIdFileNamesTheCitingWorksInAnyForm) {
             std::set<std::string>(corpus.ids.begin(), corpus.ids.end()));
   EXPECT_EQ(ids.size(), 4u);
   EXPECT_TRUE(Has(fetched.err, "The file names 6 citing works: 3 calls")) << fetched.err;
-  EXPECT_TRUE(Has(fetched.err, "(2 IDs of the file not in OpenAlex)")) << fetched.err;
+  EXPECT_TRUE(Has(fetched.err, "(2 of the file's IDs not in OpenAlex)")) << fetched.err;
   ASSERT_GE(fetched.requests.size(), 3u);
   EXPECT_TRUE(Has(fetched.requests[2], "/works/doi:10.1234/a,b?select=")) << fetched.requests[2];
   EXPECT_EQ(IdsOf(fetched.cited).size() > 0, true);
@@ -398,6 +402,19 @@ TEST_F(FetchRun, AFolderHoldsOneFetch) {
   EXPECT_TRUE(Has(unknown.err, "out/works.jsonl: exists, but no fetch state beside it"))
       << unknown.err;
   EXPECT_EQ(unknown.works, Reference().works);
+}
+
+// A query that finds nothing ends with exit 1 and says so: an empty folder
+// would make no spectrum further on.
+TEST_F(FetchRun, AQueryThatFindsNothingFails) {
+  REFYEARS_REQUIRE_FREE_CORPUS();
+  ScratchDir dir;
+  ServerSettings settings;
+  settings.works = 0;
+  Fetched fetched = FetchWith(dir.path(), settings);
+  EXPECT_EQ(fetched.exit_code, 1);
+  EXPECT_TRUE(Has(fetched.err, "OpenAlex finds no citing works for this query")) << fetched.err;
+  EXPECT_EQ(fetched.requests.size(), 1u);
 }
 
 TEST(FetchCommandLine, UsageErrorsExitWithTwoAndSayWhy) {

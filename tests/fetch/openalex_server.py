@@ -45,7 +45,7 @@ def cited_record(number):
 class State:
     def __init__(self, args):
         with open(args.corpus, encoding="utf-8") as f:
-            self.works = json.load(f)[: args.works or None]
+            self.works = json.load(f)[: args.works if args.works >= 0 else None]
         self.by_id = {w["id"]: w for w in self.works}
         self.cited = set(c for w in self.works for c in w.get("referenced_works") or [])
         self.page_size = args.page_size
@@ -180,7 +180,7 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--faults", default="")
-    parser.add_argument("--works", type=int, default=0, help="only the first N works")
+    parser.add_argument("--works", type=int, default=-1, help="only the first N works")
     parser.add_argument("--page-size", type=int, default=20)
     parser.add_argument("--missing-every", type=int, default=0)
     parser.add_argument("--empty-last-page", action="store_true")
