@@ -188,7 +188,7 @@ TEST(FetchState, ARoundTripKeepsEveryValueAndADamagedFileIsNamed) {
 // file shorter than the state says is refused, never padded.
 TEST(AppendFile, OpensAtTheLastWholeCall) {
   ScratchDir dir;
-  WriteFile(dir.File("works.jsonl"), "{\"a\":1}\n{\"b\":");
+  WriteFile(dir.File("works.jsonl"), "{\"a\":1}\n{\"b\":2}\n{\"b\":");
   AppendFile file;
   std::string error;
   ASSERT_TRUE(file.Open(dir.File("works.jsonl"), 8, error)) << error;

@@ -310,8 +310,11 @@ TEST_F(FetchRun, AKilledFetchGoesOnWhereItStoppedToTheSameFiles) {
       kill(fetch, SIGKILL);
       waitpid(fetch, nullptr, 0);
     }
+    // A call written in part: whole lines, longer than all that is still to come, and a
+    // line cut short.
     const std::string half = dir.path() + "/out/" + c.written;
-    WriteFile(half, ReadFile(half) + "{\"id\":\"https://openalex.org/W1\",\"tit");
+    WriteFile(half, ReadFile(half) + Reference().works + Reference().cited +
+                        "{\"id\":\"https://openalex.org/W1\",\"tit");
 
     Fetched resumed = FetchWith(dir.path(), settings_);
     EXPECT_EQ(resumed.exit_code, 0) << resumed.err;
