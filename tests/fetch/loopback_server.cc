@@ -47,6 +47,7 @@ LoopbackServer::LoopbackServer(const std::string& dir, const ServerSettings& set
                                 "--page-size",     std::to_string(settings.page_size),
                                 "--missing-every", std::to_string(settings.missing_every)};
   if (settings.empty_last_page) argv.push_back("--empty-last-page");
+  if (!settings.dump_cited.empty()) argv.insert(argv.end(), {"--dump-cited", settings.dump_cited});
   pid_ = Spawn(argv, dir);
   for (int waited = 0; waited < 1000 && port_ == 0; ++waited) {
     std::ifstream port(name + ".port");

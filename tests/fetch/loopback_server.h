@@ -24,6 +24,7 @@ struct ServerSettings {
   int page_size = 5;   // citing works a page
   int missing_every = 0;
   bool empty_last_page = false;
+  std::string dump_cited;  // a file for the records of the cited works it knows
 };
 
 class LoopbackServer {

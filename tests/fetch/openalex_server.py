@@ -184,10 +184,19 @@ def main():
     parser.add_argument("--page-size", type=int, default=20)
     parser.add_argument("--missing-every", type=int, default=0)
     parser.add_argument("--empty-last-page", action="store_true")
+    parser.add_argument("--dump-cited", default="",
+                        help="write the records of the cited works it knows, as a JSON array")
     args = parser.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.state = State(args)
+    if args.dump_cited:
+        state = server.state
+        known = sorted(int(c.rsplit("/W", 1)[1]) for c in state.cited)
+        records = [state.by_id.get("https://openalex.org/W%d" % n) or cited_record(n)
+                   for n in known if not (state.missing_every and n % state.missing_every == 0)]
+        with open(args.dump_cited, "w", encoding="utf-8") as f:
+            json.dump(records, f, indent=1)
     with open(args.port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
     os.rename(args.port_file + ".tmp", args.port_file)
