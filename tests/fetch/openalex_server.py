@@ -193,8 +193,11 @@ def main():
     if args.dump_cited:
         state = server.state
         known = sorted(int(c.rsplit("/W", 1)[1]) for c in state.cited)
+        # As the answers give them: a citing work as itself, the others made up, every
+        # missing_every-th of those unknown.
         records = [state.by_id.get("https://openalex.org/W%d" % n) or cited_record(n)
-                   for n in known if not (state.missing_every and n % state.missing_every == 0)]
+                   for n in known if "https://openalex.org/W%d" % n in state.by_id
+                   or not (state.missing_every and n % state.missing_every == 0)]
         with open(args.dump_cited, "w", encoding="utf-8") as f:
             json.dump(records, f, indent=1)
     with open(args.port_file + ".tmp", "w") as f:
