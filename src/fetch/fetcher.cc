@@ -276,7 +276,8 @@ bool Fetcher::FetchBatches(const std::vector<Batch>& batches, bool citing) {
   const std::string kind = citing ? "citing works" : "cited works";
   for (; done < batches.size();) {
     const Batch& batch = batches[done];
-    progress_.Show(kind + ": call " + Grouped(done + 1) + " of " + Grouped(batches.size()));
+    progress_.Show(kind + ": call " + Grouped(done + 1) + " of " + Grouped(batches.size()) + ", " +
+                   Grouped(citing ? state_.works : state_.cited) + " works in");
     Page page;
     const std::string url =
         batch.single ? urls_.SingleDoi(batch.ids[0], kCitingFields)
