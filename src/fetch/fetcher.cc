@@ -173,8 +173,8 @@ bool Fetcher::Prepare() {
     if (!ReadState(Path(kStateFile), state_, error)) return Fail(error);
     if (state_.query != query) {
       return Fail(folder_ +
-                  ": holds a fetch of another query; give the same options to go on "
-                  "with it, or another folder (-o) for this one");
+                  ": holds a fetch of another query (other options or another ID file); give "
+                  "the same ones to go on with it, or another folder (-o) for this one");
     }
   } else {
     for (const char* name : {kWorksFile, kCitedFile}) {
@@ -229,7 +229,7 @@ bool Fetcher::FetchCitingPages() {
   uint64_t planned = CallsFor(state_.citing_count, state_.per_page);
   if (state_.citing_calls > 0) {
     progress_.Say("Going on with the fetch in " + folder_ + ": " + Grouped(state_.citing_calls) +
-                  " of " + Grouped(planned) + " calls for the citing works done.");
+                  " of " + Calls(planned) + " for the citing works done.");
   }
   while (true) {
     progress_.Show("citing works: call " + Grouped(state_.citing_calls + 1) +
