@@ -126,6 +126,7 @@ class Fetcher {
   void SayRemaining();
   void SaySummary();
   int Finish();  // the summary, and the exit code of a complete fetch
+  int Plan();    // --plan
   bool Fail(const std::string& message);
 
   std::string Path(const char* name) const { return folder_ + "/" + name; }
@@ -210,7 +211,7 @@ bool Fetcher::Call(const std::string& url, bool single, Page& page, const std::s
     if (verdict.kind == Verdict::kStop) {
       const std::string shown = url.size() > 240 ? url.substr(0, 240) + "..." : url;
       Fail("stopped at " + what + ": " + verdict.cause + "\n  the call: " + shown);
-      SayRemaining();
+      if (!options_.plan) SayRemaining();
       return false;
     }
     progress_.Say(urls_.Mask(
@@ -349,7 +350,38 @@ void Fetcher::SaySummary() {
   progress_.Say(line + "; " + Calls(calls_made_) + " made.");
 }
 
+int Fetcher::Plan() {
+  if (!options_.ids_file.empty()) {
+    std::string error;
+    if (!ReadIdFile(options_.ids_file, id_list_, error)) return Fail(error), 1;
+    progress_.Say("The file names " + Grouped(id_list_.works.size() + id_list_.dois.size()) +
+                  " citing works: " + Calls(IdFileBatches(id_list_).size()) +
+                  " for them, then one for each 100 works they cite.");
+    return 0;
+  }
+  Page page;
+  if (!Call(urls_.CitingPage(options_.filter, options_.search, "*"), false, page,
+            "the call of the plan")) {
+    return 1;
+  }
+  const uint64_t count = page.count < 0 ? 0 : page.count;
+  std::string line = "OpenAlex finds " + Grouped(count) +
+                     " citing works: " + Calls(CallsFor(page.count, page.per_page)) + " for them";
+  if (page.works > 0) {
+    // The works of the first page cite as many as the rest, on average; the
+    // distinct cited works are fewer, so this is the most it would take.
+    const uint64_t cited = static_cast<uint64_t>(
+        std::llround(static_cast<double>(page.references) * count / page.works));
+    line += "; they cite about " + Grouped(cited) + " works (from the first " +
+            Grouped(page.works) + "), so at most about " + Calls((cited + 99) / 100) +
+            " for the cited works";
+  }
+  progress_.Say(line + ".");
+  return count > 0 ? 0 : 1;
+}
+
 int Fetcher::Run() {
+  if (options_.plan) return Plan();
   if (!Prepare()) return 1;
   if (state_.phase == FetchState::Phase::kDone) {
     progress_.Say("The fetch in " + folder_ + " is complete already.");

@@ -27,6 +27,7 @@ const char kUsage[] =
     "  --tries N           tries of one call before the fetch stops (default: 6)\n"
     "  --max-wait SECONDS  the longest Retry-After waited for (default: 600)\n"
     "  --retry-wait-scale X  multiply every wait by X (default: 1)\n"
+    "  --plan              say how many calls the fetch would make (one call), and stop\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -48,7 +49,8 @@ enum LongOnly {
   kTimeout,
   kTries,
   kMaxWait,
-  kRetryWaitScale
+  kRetryWaitScale,
+  kPlan
 };
 
 // A number of seconds or a factor: finite, not negative.
@@ -86,6 +88,7 @@ ParseOutcome ParseOptions(int argc, char** argv, const char* mailto_env, Options
                                  {"tries", required_argument, nullptr, kTries},
                                  {"max-wait", required_argument, nullptr, kMaxWait},
                                  {"retry-wait-scale", required_argument, nullptr, kRetryWaitScale},
+                                 {"plan", no_argument, nullptr, kPlan},
                                  {"help", no_argument, nullptr, 'h'},
                                  {"version", no_argument, nullptr, 'V'},
                                  {nullptr, 0, nullptr, 0}};
@@ -139,6 +142,9 @@ ParseOutcome ParseOptions(int argc, char** argv, const char* mailto_env, Options
               std::string("--retry-wait-scale needs a factor of 0 or more, not '") + optarg + "'";
           return ParseOutcome::kUsageError;
         }
+        break;
+      case kPlan:
+        options.plan = true;
         break;
       case 'h':
         return ParseOutcome::kHelp;

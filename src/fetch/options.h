@@ -19,6 +19,7 @@ struct Options {
   int tries = 6;                  // of one call, before the fetch stops
   double max_wait_seconds = 600;  // the longest Retry-After waited for
   double retry_wait_scale = 1;    // every wait multiplied by this (short waits in tests)
+  bool plan = false;              // only say what the fetch would cost
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };

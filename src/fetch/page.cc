@@ -8,6 +8,8 @@ void PageReader::Keep(simdjson::dom::object work, Page& page) {
   page.lines += simdjson::minify(work);
   page.lines += '\n';
   ++page.works;
+  int64_t references = 0;
+  if (!work["referenced_works_count"].get_int64().get(references)) page.references += references;
   std::string_view text;
   if (!work["id"].get_string().get(text)) {
     std::string id = ShortWorkId(text);

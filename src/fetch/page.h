@@ -21,6 +21,7 @@ struct Page {
   std::vector<std::string> dois;  // their normal DOIs, where they have one
   int64_t count = -1;             // meta.count: the works the query finds
   int64_t per_page = 0;           // meta.per_page
+  int64_t references = 0;         // the works' referenced_works_count, summed
   std::string next_cursor;        // "" when meta.next_cursor is null or absent
 };
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -48,6 +49,7 @@ struct CorpusView {
   std::vector<std::string> ids;
   std::vector<std::string> dois;
   std::set<std::string> cited;
+  int64_t references = 0;  // referenced_works_count, summed
 };
 
 CorpusView ReadCorpus(int works) {
@@ -59,6 +61,7 @@ CorpusView ReadCorpus(int works) {
     view.ids.push_back(ShortWorkId(std::string_view(work["id"])));
     std::string_view doi;
     view.dois.push_back(work["doi"].get_string().get(doi) ? "" : std::string(doi));
+    view.references += int64_t(work["referenced_works_count"]);
     for (simdjson::dom::element cited : work["referenced_works"].get_array()) {
       view.cited.insert(ShortWorkId(std::string_view(cited)));
     }
@@ -418,6 +421,31 @@ TEST_F(FetchRun, AQueryThatFindsNothingFails) {
   EXPECT_EQ(fetched.exit_code, 1);
   EXPECT_TRUE(Has(fetched.err, "OpenAlex finds no citing works for this query")) << fetched.err;
   EXPECT_EQ(fetched.requests.size(), 1u);
+}
+
+// --plan tells what a fetch would cost from one call, and writes nothing.
+TEST_F(FetchRun, APlanTellsTheCallsFromOneCall) {
+  REFYEARS_REQUIRE_FREE_CORPUS();
+  ScratchDir dir;
+  Fetched planned = FetchWith(dir.path(), settings_, {"--filter", "x", "--plan"});
+  EXPECT_EQ(planned.exit_code, 0) << planned.err;
+  // The references of the first page's five works, scaled to all twelve.
+  const int64_t cited = std::llround(ReadCorpus(5).references * 12 / 5.0);
+  EXPECT_TRUE(
+      Has(planned.err, "OpenAlex finds 12 citing works: 3 calls for them; they cite about " +
+                           std::to_string(cited) +
+                           " works (from the first 5), so at most "
+                           "about " +
+                           std::to_string((cited + 99) / 100) + " calls for the cited works."))
+      << planned.err;
+  EXPECT_EQ(planned.requests.size(), 1u);
+  EXPECT_FALSE(FileExists(dir.File("out")));
+
+  WriteFile(dir.File("ids.txt"), "W1\nW2\n10.1/a\n");
+  Fetched from_file = FetchWith(dir.path(), settings_, {"--ids", "ids.txt", "--plan"});
+  EXPECT_EQ(from_file.exit_code, 0);
+  EXPECT_TRUE(Has(from_file.err, "The file names 3 citing works: 2 calls for them"));
+  EXPECT_TRUE(from_file.requests.empty());
 }
 
 TEST(FetchCommandLine, UsageErrorsExitWithTwoAndSayWhy) {
