@@ -127,6 +127,7 @@ class Fetcher {
   void SaySummary();
   int Finish();  // the summary, and the exit code of a complete fetch
   int Plan();    // --plan
+  void SayIdFilePlan(size_t calls);
   bool Fail(const std::string& message);
 
   std::string Path(const char* name) const { return folder_ + "/" + name; }
@@ -350,13 +351,17 @@ void Fetcher::SaySummary() {
   progress_.Say(line + "; " + Calls(calls_made_) + " made.");
 }
 
+void Fetcher::SayIdFilePlan(size_t calls) {
+  progress_.Say("The file names " + Grouped(id_list_.works.size() + id_list_.dois.size()) +
+                " citing works: " + Calls(calls) +
+                " for them, then one for each 100 works they cite.");
+}
+
 int Fetcher::Plan() {
   if (!options_.ids_file.empty()) {
     std::string error;
     if (!ReadIdFile(options_.ids_file, id_list_, error)) return Fail(error), 1;
-    progress_.Say("The file names " + Grouped(id_list_.works.size() + id_list_.dois.size()) +
-                  " citing works: " + Calls(IdFileBatches(id_list_).size()) +
-                  " for them, then one for each 100 works they cite.");
+    SayIdFilePlan(IdFileBatches(id_list_).size());
     return 0;
   }
   Page page;
@@ -392,9 +397,7 @@ int Fetcher::Run() {
       if (!FetchCitingPages()) return 1;
     } else {
       const std::vector<Batch> batches = IdFileBatches(id_list_);
-      progress_.Say("The file names " + Grouped(id_list_.works.size() + id_list_.dois.size()) +
-                    " citing works: " + Calls(batches.size()) +
-                    " for them, then one for each 100 works they cite.");
+      SayIdFilePlan(batches.size());
       if (!FetchBatches(batches, true)) return 1;
     }
   }
