@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "convert/converter.h"
+#include "convert/file_io.h"
 #include "convert/options.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     case ParseOutcome::kRun:
       break;
   }
+  RemoveTemporariesOnSignals();
   return Convert(options, std::cerr);
 }

@@ -170,6 +170,14 @@ Error FolderInUse(const std::string& folder) {
                .can_retry = true};
 }
 
+Error ExportChanged(const std::string& file) {
+  return Error{.subsystem = kBaseFiles,
+               .subcode = subcode::kFileChanged,
+               .description = "Changed while it was read",
+               .filename = file,
+               .can_retry = true};
+}
+
 bool Permits(const Error& error, Choice choice) {
   switch (choice) {
     case Choice::kRetry:

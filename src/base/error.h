@@ -63,6 +63,7 @@ inline constexpr int kFileRead = 2011;
 inline constexpr int kFileCreate = 2013;
 inline constexpr int kFileWrite = 2016;
 inline constexpr int kFolderInUse = 2020;  // another run holds the working folder
+inline constexpr int kFileChanged = 2021;  // the export changed while it was read
 }  // namespace subcode
 
 // Error numbers as the README's table "Errors and exit codes" gives them: 2 a
@@ -95,6 +96,8 @@ Error FieldNotFound(const std::string& operation_and_field);
 Error InvalidKey(const std::string& index_file);
 // Another run holds the folder: "(DOS Error 32)", Quit and Retry.
 Error FolderInUse(const std::string& folder);
+// The export was changed while it was read: Quit and Retry (reads it again).
+Error ExportChanged(const std::string& file);
 
 using ErrorHandler = std::function<Choice(const Error&)>;
 

@@ -71,6 +71,12 @@ void PlainLines::Finish() {
   if (open_ && !line_.empty()) Emit();
 }
 
+std::string PlainLines::TakeRow() {
+  std::string row;
+  row.swap(line_);
+  return row;
+}
+
 void ClearScreen() {
   if (ScreenActive()) {
     ScreenClear();
@@ -110,6 +116,14 @@ void LineBreak() {
 void FinishPlainLine() {
   Plain().lines.Finish();
   Plain().Flush();
+  std::fflush(stdout);
+}
+
+std::string TakePlainRow() { return Plain().lines.TakeRow(); }
+
+void WritePlain(std::string_view text) {
+  FinishPlainLine();
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 

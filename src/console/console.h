@@ -33,6 +33,12 @@ void LineBreak();
 // Prints the plain line under way, if it holds any text, and flushes standard
 // output (before input is read, and at the end). Nothing on the screen.
 void FinishPlainLine();
+// Plain lines: takes the text written so far on the cursor's row, which then
+// prints nothing of it (the form prints a field's row itself, see form.h).
+std::string TakePlainRow();
+// Plain lines: bytes straight to standard output, after every line printed so
+// far, flushed at once.
+void WritePlain(std::string_view text);
 
 // The plain-line rendering on its own, writing into a text (for tests) or to
 // standard output.
@@ -44,6 +50,7 @@ class PlainLines {
   void Write(std::string_view text);
   void LineBreak();
   void Finish();
+  std::string TakeRow();
   int row() const { return row_; }
   int col() const { return col_; }
 

@@ -1,5 +1,7 @@
 #include "console/form.h"
 
+#include <unistd.h>
+
 #include "console/console.h"
 #include "console/field_editor.h"
 #include "console/input.h"
@@ -34,10 +36,29 @@ void RunOnScreen(FormState& form, const std::vector<GetField>& fields) {
   ScreenRefresh();
 }
 
-void RunOnPlainLines(FormState& form) {
-  FinishPlainLine();  // the prompts are out before the first key is read
+// Keys typed at a terminal: the person sees the rows with the fields' texts
+// before typing, and the terminal echoes the keys.
+bool KeysFromATerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void RunOnPlainLines(FormState& form, const std::vector<GetField>& fields) {
   KeyStream& keys = StandardInputKeys();
-  while (form.Step(keys.Next())) {
+  if (KeysFromATerminal()) {
+    FinishPlainLine();
+    while (form.Step(keys.Next())) {
+    }
+    return;
+  }
+  std::vector<bool> printed(fields.size(), false);
+  while (!form.ended()) {
+    const int at = form.current();
+    WritePlain(fields[at].plain_prompt);  // out before the field's first key is read
+    while (form.Step(keys.Next()) && form.current() == at) {
+    }
+    WritePlain(form.Shown(at) + "\n");
+    printed[at] = true;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!printed[i]) WritePlain(fields[i].plain_prompt + form.Shown(static_cast<int>(i)) + "\n");
   }
 }
 
@@ -49,8 +70,14 @@ std::vector<GetField>& GETLIST() {
 }
 
 void AddGet(std::string* value) {
-  GETLIST().push_back(GetField{CursorRow(), CursorCol(), value});
-  WriteText(*value, Look::kField);
+  GetField field{CursorRow(), CursorCol(), value, ""};
+  if (ScreenActive() || KeysFromATerminal()) {
+    WriteText(*value, Look::kField);
+  } else {
+    field.plain_prompt = TakePlainRow();
+    SetCursor(field.row, field.col + static_cast<int>(value->size()));
+  }
+  GETLIST().push_back(std::move(field));
 }
 
 void ReadModal() {
@@ -61,7 +88,7 @@ void ReadModal() {
   if (ScreenActive()) {
     RunOnScreen(form, fields);
   } else {
-    RunOnPlainLines(form);
+    RunOnPlainLines(form, fields);
   }
   for (size_t i = 0; i < fields.size(); ++i) *fields[i].value = form.values()[i];
 }

@@ -1,7 +1,8 @@
 // convert-log.csv: every change the converter had to make, one row each:
 //   input,line,change
 // `line` is the line of the input where the record starts. Written to a
-// temporary file and put in place beside the output when the run succeeds.
+// temporary file and put in place beside the output, together with it, when the
+// run succeeds.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ class ConvertLog {
  public:
   explicit ConvertLog(const std::string& path);
   void Add(const std::string& input, int line, const std::string& change);
-  void Commit() { file_.Commit(/*replace=*/true); }
+  OutputFile& file() { return file_; }
   long rows() const { return rows_; }
 
  private:

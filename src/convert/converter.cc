@@ -1,5 +1,6 @@
 #include "convert/converter.h"
 
+#include <memory>
 #include <vector>
 
 #include "convert/convert_log.h"
@@ -16,14 +17,14 @@ namespace {
 
 constexpr char kProgram[] = "refyears-convert: ";
 
-const char kExpected[] =
-    "expected a Scopus CSV export (a header row with \"Title\" and \"Authors\" or \"EID\"), a "
-    "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
-    "with \"FN\", or tab-delimited with a header row starting with \"PT\")";
+// One input, opened and its head read; what the conversion later reads of
+// it follows that head.
+struct OpenInput {
+  std::unique_ptr<InputFile> file;
+  Format format = Format::kUnknown;
+};
 
-void ReadInput(const std::string& path, Format format, const PreparedSink& sink,
-               InputFigures& figures) {
-  InputFile file(path);
+void ReadInput(InputFile& file, Format format, const PreparedSink& sink, InputFigures& figures) {
   // The readers of the other formats hand over whole papers, prepared here.
   std::string text;
   PreparedPaper prepared;
@@ -64,23 +65,32 @@ void AddTo(InputTotals& total, const InputTotals& part) {
 
 int Convert(const Options& options, std::ostream& messages) {
   try {
+    const std::string log_path = Beside(options.output, "convert-log.csv");
     if (!options.force && PathExists(options.output)) {
       throw ConvertError(options.output + ": exists; use --force to replace it");
     }
-    // Every input is recognised before anything is written.
-    std::vector<Format> formats;
-    for (const std::string& input : options.inputs) {
-      Format format = DetectFileFormat(input);
-      if (format == Format::kUnknown) {
-        throw ConvertError(input + ": not an export this program reads: " + kExpected);
+    // Every input is opened and recognised before anything is written. Each
+    // is read once: a pipe gives its bytes only once.
+    std::vector<OpenInput> inputs;
+    std::vector<FileIdentity> identities;
+    for (const std::string& path : options.inputs) {
+      OpenInput input{std::make_unique<InputFile>(path)};
+      input.format = DetectFormat(input.file->head());
+      if (input.format == Format::kUnknown) {
+        throw ConvertError(
+            path + ": not an export this program reads: " + WhyNoExport(input.file->head()));
       }
-      formats.push_back(format);
+      identities.push_back(input.file->identity());
+      inputs.push_back(std::move(input));
     }
+    // Only a regular file is replaced, and never an input.
+    CheckReplaceable(options.output, identities);
+    CheckReplaceable(log_path, identities);
     OutputFile output(options.output);
-    ConvertLog log(Beside(options.output, "convert-log.csv"));
+    ConvertLog log(log_path);
     DuplicateFilter duplicates;
     InputTotals all;
-    for (size_t i = 0; i < options.inputs.size(); ++i) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
       const std::string& input = options.inputs[i];
       InputFigures figures;
       InputTotals totals;
@@ -101,7 +111,7 @@ int Convert(const Options& options, std::ostream& messages) {
         totals.without_year += paper.without_year;
         for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
       };
-      ReadInput(input, formats[i], sink, figures);
+      ReadInput(*inputs[i].file, inputs[i].format, sink, figures);
       for (const Skipped& skipped : figures.skipped) {
         log.Add(input, skipped.line, skipped.cause);
         messages << kProgram << "warning: " << input << ": line " << skipped.line << ": "
@@ -123,8 +133,10 @@ int Convert(const Options& options, std::ostream& messages) {
       }
       AddTo(all, totals);
     }
-    output.Commit(options.force);
-    log.Commit();
+    // Both files are complete before either is put in place.
+    CheckReplaceable(options.output, identities);
+    CheckReplaceable(log_path, identities);
+    CommitTogether({{&output, options.force}, {&log.file(), true}});
     messages << kProgram
              << TotalSummary(static_cast<int>(options.inputs.size()), all, options.output);
     if (log.rows() > 0) messages << "; " << log.rows() << " changes listed in convert-log.csv";

@@ -129,6 +129,7 @@ bool CsvReader::NextInto(CsvRecords& records) {
         return false;
       }
       if (state == State::kRecordStart || state == State::kSkipLf) return false;
+      ended_without_line_end_ = true;
       return finish();
     }
     switch (state_) {

@@ -55,6 +55,9 @@ class CsvReader {
   // off and not returned. `malformed_line` is where it started.
   bool ended_in_open_quote() const { return open_quote_at_end_; }
   int malformed_line() const { return malformed_line_; }
+  // Set when the record last returned ended with the input, not with a line
+  // end: a file cut off in its last record ends so.
+  bool ended_without_line_end() const { return ended_without_line_end_; }
 
  private:
   enum class State {
@@ -79,6 +82,7 @@ class CsvReader {
   bool at_start_ = true;
   bool eof_ = false;
   bool open_quote_at_end_ = false;
+  bool ended_without_line_end_ = false;
   bool cr_ended_block_ = false;  // the last quoted bytes counted ended the block in CR
   int malformed_line_ = 0;
   int line_ = 1;

@@ -1,44 +1,94 @@
 #include "convert/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include "base/file.h"
 
 namespace refyears::convert {
 
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 std::string Cause(int error) { return std::strerror(error); }
 std::string Cause() { return Cause(errno); }
 
-}  // namespace
+// The names of the temporary files that exist now, for the signal handler:
+// it may read only what is lock-free, so they are kept as plain pointers.
+constexpr int kTemporarySlots = 16;
+std::atomic<const char*> temporaries[kTemporarySlots];
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-  FileDescriptor fd = OpenForReading(path);
-  if (!fd.is_open()) {
-    if (errno == EISDIR) throw ConvertError(path + ": is a folder, not an export file");
-    throw ConvertError(path + ": cannot open: " + Cause());
+void Remember(const char* path) {
+  for (auto& slot : temporaries) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, path)) return;
   }
-  fd_ = fd.release();
 }
 
-InputFile::~InputFile() {
-  if (fd_ >= 0) FileDescriptor{fd_}.reset();
+void Forget(const char* path) {
+  for (auto& slot : temporaries) {
+    const char* held = path;
+    slot.compare_exchange_strong(held, nullptr);
+  }
 }
 
-size_t InputFile::Read(char* data, size_t size) {
-  Transfer read = ReadSome(fd_, data, size);
-  if (read.error != 0) throw ConvertError(path_ + ": cannot read: " + Cause(read.error));
-  return read.done;
+extern "C" void RemoveTemporariesAndDie(int signal) {
+  for (auto& slot : temporaries) {
+    if (const char* path = slot.load()) ::unlink(path);
+  }
+  // The handler was reset to the default on entry: the signal now ends the
+  // program as it would have without the handler.
+  ::raise(signal);
 }
+
+// Holds back the cleanup signals for its lifetime, so that a temporary file
+// is never made without being remembered, nor half of the outputs put in
+// place.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kCleanupSignals) sigaddset(&set, signal);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// A second name for the file at `path`, so that it can be restored after it
+// was replaced; "" when the file system keeps no second names.
+std::string KeepAside(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = Beside(path, ".refyears-convert-old-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(attempt));
+    if (::link(path.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) break;
+  }
+  return "";
+}
+
+}  // namespace
 
 LineReader::LineReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {}
 
@@ -94,9 +144,13 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   std::string pattern = Beside(path, ".refyears-convert-XXXXXX");
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) throw ConvertError(path + ": cannot create a file in its folder: " + Cause());
-  temp_path_ = name.data();
+  {
+    SignalsHeld held;
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) throw ConvertError(path + ": cannot create a file in its folder: " + Cause());
+    temp_path_ = name.data();
+    Remember(temp_path_.c_str());
+  }
   ::fchmod(
       fd_, 0644 & ~[] {
         mode_t mask = ::umask(0);
@@ -109,7 +163,11 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 OutputFile::~OutputFile() {
   StopWriter();
   if (fd_ >= 0) FileDescriptor{fd_}.reset();
-  if (!committed_ && !temp_path_.empty()) RemoveFile(temp_path_);
+  if (!committed_ && !temp_path_.empty()) {
+    SignalsHeld held;
+    RemoveFile(temp_path_);
+    Forget(temp_path_.c_str());
+  }
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -167,7 +225,8 @@ void OutputFile::StopWriter() {
   writer_.join();
 }
 
-void OutputFile::Commit(bool replace) {
+void OutputFile::Finish() {
+  if (fd_ < 0) return;
   Flush();
   WaitWritten();
   StopWriter();
@@ -176,20 +235,87 @@ void OutputFile::Commit(bool replace) {
   if (int error = closing.Close(); error != 0) {
     throw ConvertError(path_ + ": cannot write: " + Cause(error));
   }
-  if (replace) {
-    if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-      throw ConvertError(path_ + ": cannot put the file in place: " + Cause());
+}
+
+void CommitTogether(const std::vector<Placement>& placements) {
+  for (const Placement& placement : placements) placement.file->Finish();
+  SignalsHeld held;
+  struct Placed {
+    const std::string* path;
+    bool existed;
+    std::string kept;  // the replaced file's second name, "" when none
+  };
+  std::vector<Placed> placed;
+  auto take_back = [&placed] {
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+      if (!it->kept.empty()) {
+        ::rename(it->kept.c_str(), it->path->c_str());
+      } else if (!it->existed) {
+        RemoveFile(*it->path);
+      }
     }
-  } else {
-    // link() refuses an existing target, so a file that appeared meanwhile is
-    // never overwritten.
-    if (::link(temp_path_.c_str(), path_.c_str()) != 0) {
-      if (errno == EEXIST) throw ConvertError(path_ + ": exists; use --force to replace it");
-      throw ConvertError(path_ + ": cannot put the file in place: " + Cause());
+  };
+  for (const Placement& placement : placements) {
+    OutputFile& file = *placement.file;
+    const std::string& path = file.path_;
+    Placed entry{&path, placement.replace && PathExists(path), ""};
+    if (entry.existed) entry.kept = KeepAside(path);
+    int error = 0;
+    if (placement.replace) {
+      if (::rename(file.temp_path_.c_str(), path.c_str()) != 0) error = errno;
+    } else if (::link(file.temp_path_.c_str(), path.c_str()) != 0) {
+      // link() refuses an existing target, so a file that appeared meanwhile
+      // is never overwritten.
+      error = errno;
+    } else {
+      RemoveFile(file.temp_path_);
     }
-    RemoveFile(temp_path_);
+    if (error != 0) {
+      if (!entry.kept.empty()) RemoveFile(entry.kept);
+      take_back();
+      for (Placed& done : placed) {
+        if (!done.kept.empty()) RemoveFile(done.kept);
+      }
+      if (error == EEXIST) throw ConvertError(path + ": exists; use --force to replace it");
+      throw ConvertError(path + ": cannot put the file in place: " + Cause(error));
+    }
+    placed.push_back(std::move(entry));
   }
-  committed_ = true;
+  for (Placed& done : placed) {
+    if (!done.kept.empty()) RemoveFile(done.kept);
+  }
+  for (const Placement& placement : placements) {
+    placement.file->committed_ = true;
+    Forget(placement.file->temp_path_.c_str());
+  }
+}
+
+void CheckReplaceable(const std::string& path, const std::vector<FileIdentity>& inputs) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISREG(info.st_mode)) {
+    throw ConvertError(path + ": is " + KindOf(info.st_mode) +
+                       ", not a regular file; only a regular file is replaced");
+  }
+  for (const FileIdentity& input : inputs) {
+    if (input.device == static_cast<uint64_t>(info.st_dev) &&
+        input.inode == static_cast<uint64_t>(info.st_ino)) {
+      throw ConvertError(path + ": is one of the inputs; it is not replaced");
+    }
+  }
+}
+
+void RemoveTemporariesOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndDie;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kCleanupSignals) {
+    struct sigaction old {};
+    // A signal ignored by the caller (nohup) stays ignored.
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool PathExists(const std::string& path) {

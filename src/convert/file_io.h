@@ -1,40 +1,22 @@
 // All file access of the converter, on the project's file layer (base/file.h):
-// a buffered reader of an input, its lines, and an output written to a
-// temporary file beside its target and renamed onto it only when complete. A
-// failure throws ConvertError naming the file.
+// the input read once (input_file.h), its lines, and outputs written to
+// temporary files beside their targets and put in place together only when
+// all are complete. A failure throws ConvertError naming the file.
 #pragma once
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include "base/file.h"
+#include "convert/convert_error.h"
+#include "convert/input_file.h"
 
 namespace refyears::convert {
-
-// A failure that ends the conversion; what() names the file and the cause.
-class ConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-class InputFile {
- public:
-  explicit InputFile(const std::string& path);  // throws ConvertError
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  // Reads up to `size` bytes; 0 at the end. Throws ConvertError on a read error.
-  size_t Read(char* data, size_t size);
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 // Lines of an input whatever their ends (LF, CR LF or CR), without the line
 // end; a UTF-8 byte-order mark at the start of any line is dropped, since
@@ -55,24 +37,27 @@ class LineReader {
   int line_number_ = 0;
 };
 
+struct Placement;
+
 // Writes go out in 1 MiB blocks on a thread of their own, so that copying the
 // bytes into the kernel overlaps with making the next ones: while one block
 // is being written the next fills.
 class OutputFile {
  public:
-  // Creates a temporary file in the folder of `path`.
+  // Creates a temporary file in the folder of `path`; it is removed when the
+  // object goes uncommitted, and by a signal (see RemoveTemporariesOnSignals).
   explicit OutputFile(const std::string& path);
-  ~OutputFile();  // removes the temporary file unless committed
+  ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
-  // Flushes and puts the file in place: replaces an existing file only when
-  // `replace` is set, else fails if the target exists.
-  void Commit(bool replace);
+  // Writes out what is buffered and closes the temporary file.
+  void Finish();
   const std::string& path() const { return path_; }
 
  private:
+  friend void CommitTogether(const std::vector<Placement>& placements);
   void Flush();        // hands the buffer to the writing thread
   void WaitWritten();  // until it wrote all; throws its failure
   void RunWriter();
@@ -93,6 +78,27 @@ class OutputFile {
   bool stopping_ = false;
   int write_error_ = 0;
 };
+
+// An output to put in place: with `replace`, an existing file of its name is
+// replaced, else such a file is refused ("exists; use --force").
+struct Placement {
+  OutputFile* file;
+  bool replace;
+};
+
+// Finishes every file, then puts them in place all or none: when one cannot
+// be put in place, those placed before are taken back and the files they
+// replaced restored. Signals wait until it is done.
+void CommitTogether(const std::vector<Placement>& placements);
+
+// Refuses (throws) a target that an output may not replace: anything but a
+// regular file (a folder, a device, a FIFO, a symbolic link), and any of the
+// `inputs` under another name. A missing target is fine.
+void CheckReplaceable(const std::string& path, const std::vector<FileIdentity>& inputs);
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary files of
+// the outputs before they end the program as they would have.
+void RemoveTemporariesOnSignals();
 
 bool PathExists(const std::string& path);
 

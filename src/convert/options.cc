@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "convert/text_util.h"
+
 namespace refyears::convert {
 
 const char kUsage[] =
@@ -9,7 +11,8 @@ const char kUsage[] =
     "Converts Scopus CSV, Scopus RIS (classic or current) and Web of Science\n"
     "(plain text or tab-delimited) exports into one classic Scopus RIS file\n"
     "that refyears reads. Several inputs are merged; a paper given twice is\n"
-    "written once. The format of each input is told from its content.\n"
+    "written once. The format of each input is told from its content; an\n"
+    "input may be compressed with gzip, and may be a pipe (/dev/stdin).\n"
     "\n"
     "  -o, --output FILE  write FILE instead of scopus.ris in the current folder\n"
     "  -f, --force        replace the output file if it exists\n"
@@ -38,6 +41,14 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options, std::string& 
         options.output = optarg;
         if (options.output.empty()) {
           message = "the output file name is empty";
+          return ParseOutcome::kUsageError;
+        }
+        // The log is written beside the output under its fixed name, and
+        // would take the output's place.
+        if (options.output == "convert-log.csv" || EndsWith(options.output, "/convert-log.csv")) {
+          message =
+              "the output cannot be named convert-log.csv: the log of changes takes that "
+              "name beside the output";
           return ParseOutcome::kUsageError;
         }
         break;

@@ -249,6 +249,8 @@ void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figu
         }
       });
   CsvRecords batch;
+  int records = 0;         // not counting empty lines
+  int first_cut_line = 0;  // where the first record starts, when the end of the file cut it
   while (reader.NextInto(batch)) {
     size_t last = batch.size() - 1;
     size_t cells = batch.cells(last);
@@ -256,10 +258,16 @@ void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figu
       batch.DropLast();
       continue;
     }
-    if (cells + 1 < width / 2) {
-      figures.skipped.push_back({batch.line(last), "a record of " + std::to_string(cells) +
-                                                       " cells where the header has " +
-                                                       std::to_string(width) + "; record skipped"});
+    ++records;
+    // A cell too many or too few (a quote not doubled, a hand edit) would
+    // put every later cell under the wrong column.
+    if (cells != width) {
+      bool cut = cells < width && reader.ended_without_line_end();
+      if (cut && records == 1) first_cut_line = batch.line(last);
+      figures.skipped.push_back(
+          {batch.line(last), "a record of " + std::to_string(cells) +
+                                 " cells where the header has " + std::to_string(width) +
+                                 (cut ? "; the file ends inside it" : "") + "; record skipped"});
       batch.DropLast();
       continue;
     }
@@ -274,6 +282,12 @@ void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figu
   }
   if (!batch.empty()) workers.Push(std::move(batch));
   workers.Finish();
+  if (reader.ended_in_open_quote() && records == 0) first_cut_line = reader.malformed_line();
+  if (first_cut_line != 0) {
+    throw ConvertError(file.path() + ": the file ends inside its first record (line " +
+                       std::to_string(first_cut_line) +
+                       "): the export is cut off; export it again");
+  }
   if (reader.ended_in_open_quote()) {
     figures.skipped.push_back({reader.malformed_line(),
                                "a quoted cell is not closed before the end of the file; "

@@ -66,7 +66,19 @@ class ExportReader {
       if (errno == ENOENT) exists = false;
       return exists ? errno : 0;
     });
+    if (exists) opened_known_ = IdentifyFile(fd_.get(), opened_);
     return exists;
+  }
+
+  // Whether the export read is still what was opened, under its name too: a
+  // file rewritten, grown, cut or replaced meanwhile gave bytes of neither
+  // state. A file that cannot be told is taken as unchanged.
+  bool Unchanged() const {
+    if (!opened_known_) return true;
+    FileIdentity now;
+    if (IdentifyFile(fd_.get(), now) && !(now == opened_)) return false;
+    const FileDescriptor named = OpenFile(kExport, O_RDONLY);
+    return !named.is_open() || (IdentifyFile(named.get(), now) && now == opened_);
   }
 
   // Reads up to n bytes; fewer only at the end of the export.
@@ -83,6 +95,8 @@ class ExportReader {
 
  private:
   FileDescriptor fd_;
+  FileIdentity opened_;
+  bool opened_known_ = false;
 };
 
 // The cleaned export, written through one large buffer. A block is
@@ -245,29 +259,36 @@ size_t TrimmedLength(const char* text, size_t length) {
 
 void NormaliseExport(CallSite caller) {
   CallLevel level("NormaliseExport", caller);
-  ExportReader input;
-  const bool exists = input.Open();
-  CleanedWriter output;
-  output.Create();
-
-  BlockNormaliser blocks;
-  std::unique_ptr<char[]> buffer(new char[kNormaliseReadBytes]);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+  // An export that changed while it was read gave bytes of neither state; on
+  // Retry it is read again from its start into a new cleaned export.
   for (;;) {
-    const size_t filled = exists ? input.Fill(buffer.get(), kNormaliseReadBytes) : 0;
-    size_t at = 0;
-    for (; at + kBlockSize <= filled; at += kBlockSize) {
-      output.Commit(blocks.Block(bytes + at, kBlockSize, output.Space()));
+    ExportReader input;
+    const bool exists = input.Open();
+    CleanedWriter output;
+    output.Create();
+
+    BlockNormaliser blocks;
+    std::unique_ptr<char[]> buffer(new char[kNormaliseReadBytes]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+    for (;;) {
+      const size_t filled = exists ? input.Fill(buffer.get(), kNormaliseReadBytes) : 0;
+      size_t at = 0;
+      for (; at + kBlockSize <= filled; at += kBlockSize) {
+        output.Commit(blocks.Block(bytes + at, kBlockSize, output.Space()));
+      }
+      if (filled < kNormaliseReadBytes) {
+        // The end of the export: the partly filled (maybe empty) last block.
+        char* out = output.Space();
+        const size_t length = blocks.Block(bytes + at, filled - at, out);
+        output.Commit(TrimmedLength(out, length));
+        break;
+      }
     }
-    if (filled < kNormaliseReadBytes) {
-      // The end of the export: the partly filled (maybe empty) last block.
-      char* out = output.Space();
-      const size_t length = blocks.Block(bytes + at, filled - at, out);
-      output.Commit(TrimmedLength(out, length));
-      break;
-    }
+    output.Close();
+    if (!exists || input.Unchanged()) return;
+    CallLevel innermost("FREAD", 0);
+    RaiseError(ExportChanged(kExport));  // Retry comes back here; Quit ends the run
   }
-  output.Close();
 }
 
 }  // namespace refyears

@@ -60,7 +60,9 @@ std::string TopWorkOf(const ReportData& data, int year, uint64_t* ncr) {
 
 }  // namespace
 
-const char kCitedWorksHeader[] = "work,rpy,n_cr,perc_yr,perc_all,n_pyears,label\r\n";
+const char kCitedWorksHeader[] =
+    "work,rpy,n_cr,perc_yr,perc_all,n_pyears,perc_pyears,cp_in,cp_ex,n_top50,n_top25,n_top10,"
+    "sequence,type,label\r\n";
 const char kWorkMembersHeader[] = "work,text,ncr,rule\r\n";
 
 std::string FormatHalves(int64_t halves) {
@@ -140,10 +142,12 @@ std::string MultiRpysCsv(const ReportData& data) {
 }
 
 void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year_ncr,
-                          uint64_t all_ncr) {
+                          uint64_t all_ncr, CitingSpan span) {
   const std::string rpy = std::to_string(year.rpy);
+  const std::vector<WorkIndicators> indicators = ComputeIndicators(year, span);
   for (size_t w = 0; w < year.works.size(); ++w) {
     const YearWorks::Work& work = year.works[w];
+    const WorkIndicators& more = indicators[w];
     AppendWorkId(out, rpy, w);
     out += ',';
     out += rpy;
@@ -155,6 +159,20 @@ void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year
     AppendShare(out, work.ncr, all_ncr);
     out += ',';
     AppendNumber(out, work.pyears);
+    out += ',';
+    AppendShare(out, more.n_pyears, more.pyears_of_year);
+    out += ',';
+    AppendShare(out, more.works_at_most, more.works_of_year);
+    out += ',';
+    AppendShare(out, more.works_below, more.works_of_year);
+    for (const uint32_t n : {more.n_top50, more.n_top25, more.n_top10}) {
+      out += ',';
+      AppendNumber(out, n);
+    }
+    out += ',';
+    out += more.sequence;
+    out += ',';
+    out += more.type;
     out += ',';
     AppendCsvText(out, year.Label(w));
     out += kEnd;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "report/indicators.h"
 #include "report/report_data.h"
 #include "report/works.h"
 
@@ -19,11 +20,12 @@ std::string PeaksCsv(const ReportData& data);
 // py,rpy,ncr,deviation,rank
 std::string MultiRpysCsv(const ReportData& data);
 
-extern const char kCitedWorksHeader[];   // work,rpy,n_cr,perc_yr,perc_all,n_pyears,label
+extern const char kCitedWorksHeader[];   // work,rpy,n_cr,...,label (the indicators between)
 extern const char kWorkMembersHeader[];  // work,text,ncr,rule
-// The rows of one year's works for the two files.
+// The rows of one year's works for the two files; `span` is the citing years
+// of the data, over which the indicators are computed.
 void AppendCitedWorksRows(std::string& out, const YearWorks& works, uint64_t year_ncr,
-                          uint64_t all_ncr);
+                          uint64_t all_ncr, CitingSpan span);
 void AppendWorkMembersRows(std::string& out, const YearWorks& works);
 
 // "3", "3.5": a rank given in halves.

@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <numeric>
 
 #include "report/csv_files.h"
 #include "report/html_page.h"
 #include "report/output_file.h"
 #include "report/png.h"
+#include "report/report_folder.h"
+#include "report/run_tables.h"
 #include "report/summary.h"
 #include "report/svg_chart.h"
 #include "report/tables.h"
@@ -30,16 +30,6 @@ const char* ModeName(match::Mode mode) {
       return "variants";
   }
   return "variants";
-}
-
-bool MakeFolder(const std::string& dir, std::string* error) {
-  if (mkdir(dir.c_str(), 0755) == 0) return true;
-  struct stat info;
-  if (errno == EEXIST && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-  *error = dir + ": cannot create the report folder: " +
-           (errno == EEXIST ? std::string("a file of that name is in the way")
-                            : std::string(std::strerror(errno)));
-  return false;
 }
 
 void SetPercentiles(ReportData& data) {
@@ -109,6 +99,9 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
     return fail("no tables of a run in this folder (missing: " + list +
                 "); run refyears on scopus.ris here first");
   }
+  // Tables cut, of a failed or stopped run, or of different runs are named
+  // before anything is read from them.
+  if (!CheckRunTables(&error)) return fail(error);
 
   match::Decisions decisions;
   if (!options.merges.empty() && !match::LoadDecisions(options.merges, &decisions, &error)) {
@@ -128,11 +121,11 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
     // Said from cr itself, which may hold rows without a year.
     CitedCounts counts;
     if (!CountCited("cr.dbf", citing, &counts, &error)) return fail(error);
-    if (counts.per_year.empty()) return fail(NoReferences(counts.rows));
-    planned = counts.per_year;  // tables of different runs: plan from cr
+    if (!SameCounts(stored, counts.per_year, &error)) return fail(error);
+    return fail(NoReferences(counts.rows));
   }
   std::optional<std::pair<int, int>> median_range;
-  if (!ReadRange("median.dbf", &median_range, &error)) return fail(error);
+  if (!ReadRange("median.dbf", stored, &median_range, &error)) return fail(error);
   const int planned_first = planned.begin()->first / 100 * 100;
   const int planned_last = planned.rbegin()->first;
   int first = median_range ? median_range->first : planned_first;
@@ -146,11 +139,15 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
                 std::to_string(planned_last) + "; choose another with --from and --to");
   }
 
+  // The report is written in a folder beside its own and put in its place
+  // once it is whole; until then the earlier report stays as it was.
+  ReportFolder folder;
+  if (!folder.Begin(options.out, &error)) return fail(error);
+
   // The one pass over cr: the counts, and the works of the range.
-  if (!MakeFolder(options.out, &error)) return fail(error);
   WorksPassInput works;
   works.cr_path = "cr.dbf";
-  works.out_dir = options.out;
+  works.out_dir = folder.path();
   works.mode = options.match;
   works.decisions = &decisions;
   works.citing = &citing;
@@ -173,12 +170,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   data.top = options.top;
   data.series = BuildSeries(counts.per_year);
   SetDeviations(data.series);
-  std::map<int, uint64_t> counted;
-  for (const YearRow& row : data.series) counted[row.year] = row.ncr;
-  if (stored != counted) {
-    err << "refyears-report: warning: rpys.dbf does not hold the counts of cr.dbf (tables of "
-           "different runs?); the report uses the counts of cr.dbf\n";
-  }
+  if (!SameCounts(stored, counts.per_year, &error)) return fail(error);
   data.first = std::max(range_first, data.series.front().year);
   data.last = std::min(range_last, data.series.back().year);
   for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
@@ -186,7 +178,10 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   data.fences = FencesOf(data.series);
   data.maxima = FindLocalMaxima(data.series, data.fences);
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
-  if (!WriteFiles(data, options.out, &error)) return fail(error);
+  if (!WriteFiles(data, folder.path(), &error)) return fail(error);
+  std::string warning;
+  if (!folder.Commit(&error, &warning)) return fail(error);
+  if (!warning.empty()) err << "refyears-report: warning: " << warning << "\n";
 
   out << Summary(data, options.out + "/index.html");
   return 0;

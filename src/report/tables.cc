@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "report/run_tables.h"
 #include "storage/table.h"
 
 namespace refyears::report {
@@ -72,16 +73,14 @@ bool FindFields(const Table& table, std::initializer_list<const char*> names, in
 }
 
 // The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
-// any other text or once a leading part of the digits exceeds `limit`, so
-// that no number beyond the papers is formed, however many digits it has.
-std::optional<uint64_t> PaperOrdinal(std::string_view nr, uint64_t limit) {
+// any other text or more digits than a paper number has.
+std::optional<uint64_t> PaperOrdinal(std::string_view nr) {
   nr = TrimmedEnd(nr);
-  if (nr.size() < 2 || nr.front() != 'n') return std::nullopt;
+  if (nr.size() < 2 || nr.size() > 19 || nr.front() != 'n') return std::nullopt;
   uint64_t ordinal = 0;
   for (char c : nr.substr(1)) {
     if (c < '0' || c > '9') return std::nullopt;
     ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
-    if (ordinal > limit) return std::nullopt;
   }
   return ordinal;
 }
@@ -95,12 +94,15 @@ std::string_view TrimText(std::string_view s) {
   return s;
 }
 
-// A walk over every row; read failures of the engine end it with the message.
+// A walk over every row while `row` returns true (false: it set *error);
+// read failures of the engine end it with the message.
 template <typename Row>
 bool Walk(Table& table, const Row& row, std::string* error) {
   EngineErrors errors;
   try {
-    for (table.GoTop(); !table.Eof(); table.Skip(1)) row();
+    for (table.GoTop(); !table.Eof(); table.Skip(1)) {
+      if (!row()) return false;
+    }
   } catch (const QuitRun&) {
     *error = table.path() + ": cannot be read: " + errors.message();
     return false;
@@ -134,14 +136,21 @@ std::optional<int64_t> ParseWhole(std::string_view raw) {
 
 void CitingYears::Set(uint64_t ordinal, int year) {
   if (ordinal == 0) return;
-  if (by_ordinal_.size() <= ordinal) by_ordinal_.resize(ordinal + 1, 0);
-  by_ordinal_[ordinal] = static_cast<uint16_t>(year);
+  if (ordinal >= dense_limit_) {
+    beyond_[ordinal] = static_cast<uint16_t>(year);
+  } else {
+    if (by_ordinal_.size() <= ordinal) by_ordinal_.resize(ordinal + 1, 0);
+    by_ordinal_[ordinal] = static_cast<uint16_t>(year);
+  }
   ++papers_;
 }
 
 int CitingYears::Of(std::string_view nr) const {
-  const auto ordinal = PaperOrdinal(nr, by_ordinal_.size());
-  return ordinal && *ordinal < by_ordinal_.size() ? by_ordinal_[*ordinal] : 0;
+  const auto ordinal = PaperOrdinal(nr);
+  if (!ordinal) return 0;
+  if (*ordinal < by_ordinal_.size()) return by_ordinal_[*ordinal];
+  const auto beyond = beyond_.find(*ordinal);
+  return beyond == beyond_.end() ? 0 : beyond->second;
 }
 
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error) {
@@ -149,13 +158,12 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
   if (!table) return false;
   int f[2];
   if (!FindFields(*table, {"NR", "PY"}, f, error)) return false;
+  *years = CitingYears(table->RecCount());
   return Walk(
       *table,
       [&] {
-        // A run numbers its papers 1, 2, ... so no number exceeds the rows;
-        // a larger one (an edited table) is passed over rather than sized for.
-        const auto ordinal = PaperOrdinal(table->Raw(f[0]), table->RecCount());
-        if (!ordinal) return;
+        const auto ordinal = PaperOrdinal(table->Raw(f[0]));
+        if (!ordinal) return true;
         // py is text: its leading year, when it has one.
         std::string_view py = table->Raw(f[1]);
         while (!py.empty() && py.front() == ' ') py.remove_prefix(1);
@@ -165,6 +173,7 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
           year = year * 10 + (py[digits++] - '0');
         }
         years->Set(*ordinal, year);
+        return true;
       },
       error);
 }
@@ -179,6 +188,7 @@ bool VisitCited(const std::string& path, const CitingYears& citing, const CitedV
       *table,
       [&] {
         visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
+        return true;
       },
       error);
 }
@@ -210,30 +220,78 @@ bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, s
         const auto year = ParseWhole(table->Raw(f[0]));
         const auto count = ParseWhole(table->Raw(f[1]));
         if (year) (*series)[static_cast<int>(*year)] = count && *count > 0 ? *count : 0;
+        return true;
       },
       error);
 }
 
-bool ReadRange(const std::string& path, std::optional<std::pair<int, int>>* range,
-               std::string* error) {
+bool ReadRange(const std::string& path, const std::map<int, uint64_t>& series,
+               std::optional<std::pair<int, int>>* range, std::string* error) {
   auto table = OpenTable(path, error);
   if (!table) return false;
-  int f[1];
-  if (!FindFields(*table, {"RPY"}, f, error)) return false;
+  int f[3];
+  if (!FindFields(*table, {"RPY", "RPYS", "QUANTILE"}, f, error)) return false;
   return Walk(
       *table,
       [&] {
         const auto year = ParseWhole(table->Raw(f[0]));
-        if (!year) return;
+        auto fault = [&](const std::string& what) {
+          *error = path + ": row " + std::to_string(table->RecNo()) + " " + what + "; " +
+                   kNotOfACompleteRun;
+          return false;
+        };
+        if (!year) return fault("holds no year");
         const int y = static_cast<int>(*year);
-        if (!*range) {
-          *range = std::make_pair(y, y);
-        } else {
-          (*range)->first = std::min((*range)->first, y);
-          (*range)->second = std::max((*range)->second, y);
+        if (*range && y != (*range)->second + 1) {
+          return fault("holds the year " + std::to_string(y) + " after " +
+                       std::to_string((*range)->second));
         }
+        const auto stored = series.find(y);
+        const auto count = ParseWhole(table->Raw(f[1]));
+        if (stored == series.end() || !count || *count < 0 ||
+            static_cast<uint64_t>(*count) != stored->second) {
+          return fault("gives " + std::to_string(y) + " another count than rpys.dbf");
+        }
+        // Every year of the range gets a rank above 0 once the form is answered.
+        const std::string_view rank = TrimmedEnd(table->Raw(f[2]));
+        if (rank.find_first_of("123456789") == std::string_view::npos ||
+            rank.find('-') != rank.npos) {
+          return fault("(" + std::to_string(y) +
+                       ") has no percentile rank: the run did not finish");
+        }
+        if (!*range) *range = std::make_pair(y, y);
+        (*range)->second = y;
+        return true;
       },
       error);
+}
+
+bool SameCounts(const std::map<int, uint64_t>& stored, const std::map<int, uint64_t>& counted,
+                std::string* error) {
+  auto next = [](const std::map<int, uint64_t>& m, std::map<int, uint64_t>::const_iterator i) {
+    while (i != m.end() && i->second == 0) ++i;
+    return i;
+  };
+  auto s = next(stored, stored.begin());
+  auto c = next(counted, counted.begin());
+  while (s != stored.end() || c != counted.end()) {
+    if (s == stored.end() || c == counted.end() || s->first != c->first || s->second != c->second) {
+      const int year = s == stored.end()    ? c->first
+                       : c == counted.end() ? s->first
+                                            : std::min(s->first, c->first);
+      auto count_in = [year](const std::map<int, uint64_t>& m) {
+        const auto at = m.find(year);
+        return std::to_string(at == m.end() ? 0 : at->second);
+      };
+      *error = "rpys.dbf does not hold the counts of cr.dbf (" + std::to_string(year) + ": " +
+               count_in(stored) + " in rpys.dbf, " + count_in(counted) + " in cr.dbf); " +
+               kNotOfACompleteRun;
+      return false;
+    }
+    s = next(stored, ++s);
+    c = next(counted, ++c);
+  }
+  return true;
 }
 
 }  // namespace refyears::report

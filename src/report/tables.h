@@ -18,15 +18,22 @@
 namespace refyears::report {
 
 // The publication year of each citing paper, by its paper number ("n1", ...).
+// A paper's number is its place in the export, and a record without a title
+// gets no row in ti, so the numbers of ti have gaps and may exceed its rows.
 class CitingYears {
  public:
+  // Numbers up to about `rows` are held in a plain array, any above in a map,
+  // so that no number sizes the memory beyond the rows.
+  explicit CitingYears(uint64_t rows = 0) : dense_limit_(4 * rows + 4096) {}
   void Set(uint64_t ordinal, int year);
   // The year of the paper `nr`, or 0 when unknown (no such paper, no year).
   int Of(std::string_view nr) const;
   uint64_t papers() const { return papers_; }
 
  private:
+  uint64_t dense_limit_;
   std::vector<uint16_t> by_ordinal_;
+  std::map<uint64_t, uint16_t> beyond_;
   uint64_t papers_ = 0;
 };
 
@@ -57,9 +64,16 @@ bool VisitCited(const std::string& path, const CitingYears& citing, const CitedV
 // rpys.dbf: year -> count, as the run wrote it.
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);
 
-// median.dbf: the first and last year it holds (none when it is empty).
-bool ReadRange(const std::string& path, std::optional<std::pair<int, int>>* range,
-               std::string* error);
+// median.dbf: the first and last year it holds (none when it is empty). Its
+// rows must be years of `series` (rpys.dbf) in order, each with the count of
+// rpys.dbf and a percentile rank, as a complete run leaves them.
+bool ReadRange(const std::string& path, const std::map<int, uint64_t>& series,
+               std::optional<std::pair<int, int>>* range, std::string* error);
+
+// Whether rpys.dbf (`stored`) holds the counts of cr.dbf (`counted`), year by
+// year; zero counts aside, which only fill the years between.
+bool SameCounts(const std::map<int, uint64_t>& stored, const std::map<int, uint64_t>& counted,
+                std::string* error);
 
 // The whole number a numeric field holds: blanks around it, an optional minus
 // sign and digits; none for a blank or malformed field.

@@ -73,8 +73,16 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
     entry = uint64_t{members[entry >> 16].work} << 16 | (entry & 0xFFFF);
   }
   std::sort(work_years.begin(), work_years.end());
-  work_years.erase(std::unique(work_years.begin(), work_years.end()), work_years.end());
-  for (uint64_t entry : work_years) ++works[entry >> 16].pyears;
+  std::vector<YearWorks::Citations>& citations = result.by_citing_year;
+  for (size_t i = 0; i < work_years.size();) {
+    size_t end = i + 1;
+    while (end < work_years.size() && work_years[end] == work_years[i]) ++end;
+    const auto work = static_cast<uint32_t>(work_years[i] >> 16);
+    citations.push_back(
+        {work, static_cast<uint16_t>(work_years[i] & 0xFFFF), static_cast<uint32_t>(end - i)});
+    ++works[work].pyears;
+    i = end;
+  }
   std::vector<uint64_t>().swap(text_pyears);
 
   // The most cited first; works the matcher numbered but gave no text are dropped.
@@ -98,6 +106,10 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
     moved.members = 0;  // counted again as the members are placed
     result.works.push_back(moved);
   }
+  for (YearWorks::Citations& c : citations) c.work = new_index[c.work];
+  std::sort(citations.begin(), citations.end(), [](const auto& a, const auto& b) {
+    return a.work != b.work ? a.work < b.work : a.py < b.py;
+  });
   result.member_order.resize(n);
   for (size_t i = 0; i < n; ++i) {
     YearWorks::Work& w = result.works[new_index[members[i].work]];

@@ -52,6 +52,14 @@ struct YearWorks {
   std::vector<match::Membership> memberships;  // per text
   std::vector<Work> works;                     // the most cited first (ties: label in byte order)
   std::vector<uint32_t> member_order;  // texts grouped by work in work order, byte order within
+  // The rows of each work per citing year, by work (in work order), then by
+  // citing year; rows without a citing year are left out.
+  struct Citations {
+    uint32_t work;
+    uint16_t py;
+    uint32_t rows;
+  };
+  std::vector<Citations> by_citing_year;
 
   // "<cited year>-<n>", n = 1 for the most cited work of the year.
   std::string Id(size_t work) const;

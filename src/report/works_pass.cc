@@ -30,6 +30,17 @@ uint64_t AllNcr(const CitedCounts& counts) {
   return n;
 }
 
+// The citing years of the references counted.
+CitingSpan SpanOf(const CitedCounts& counts) {
+  CitingSpan span;
+  for (const auto& [py, cited] : counts.by_citing_year) {
+    if (py <= 0) continue;
+    if (span.last < span.first) span.first = py;
+    span.last = py;
+  }
+  return span;
+}
+
 }  // namespace
 
 bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::string* error) {
@@ -82,7 +93,7 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
             error)) {
       return false;
     }
-    YearPipeline pipeline(grouper, AllNcr(counts), input.top, kRowsInFlight, out);
+    YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out);
     pipeline.Add(std::move(years));
     pipeline.Finish(&result->works, &result->top_works);
     return out.works.Close(error) && out.members.Close(error);
@@ -119,7 +130,7 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
     }
   }
   // Each group is read back while the threads still group the years before it.
-  YearPipeline pipeline(grouper, AllNcr(counts), input.top, kRowsInFlight, out);
+  YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out);
   for (int g = 0; g < groups; ++g) {
     pipeline.WaitForRoom(group_rows[g]);
     std::map<int, YearTexts> years = texts_of_group(g);

@@ -18,9 +18,14 @@ constexpr uint64_t kTrimRows = 32768;
 
 }  // namespace
 
-YearPipeline::YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, int top,
+YearPipeline::YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingSpan span, int top,
                            uint64_t rows_in_flight, WorksOutputs& out)
-    : grouper_(grouper), all_ncr_(all_ncr), top_(top), rows_in_flight_(rows_in_flight), out_(out) {
+    : grouper_(grouper),
+      all_ncr_(all_ncr),
+      span_(span),
+      top_(top),
+      rows_in_flight_(rows_in_flight),
+      out_(out) {
   const size_t threads =
       std::min<size_t>(kThreads, std::max(1u, std::thread::hardware_concurrency()));
   for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
@@ -88,7 +93,7 @@ void YearPipeline::Group(Job& job) {
     const YearWorks works = grouper_.Group(job.year, job.texts);
     job.texts = YearTexts();
     job.count = works.works.size();
-    AppendCitedWorksRows(job.works, works, job.rows, all_ncr_);
+    AppendCitedWorksRows(job.works, works, job.rows, all_ncr_, span_);
     AppendWorkMembersRows(job.members, works);
     for (size_t w = 0; w < works.works.size() && w < static_cast<size_t>(top_); ++w) {
       job.top.push_back({works.Label(w), works.works[w].ncr});

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/indicators.h"
 #include "report/output_file.h"
 #include "report/report_data.h"
 #include "report/works.h"
@@ -33,8 +34,9 @@ class YearPipeline {
  public:
   // `rows_in_flight`: rows handed over and not yet written, at most (a group
   // is always taken when nothing else is in flight).
-  YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, int top, uint64_t rows_in_flight,
-               WorksOutputs& out);
+  // `span`: the citing years of the data, for the works' indicators.
+  YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingSpan span, int top,
+               uint64_t rows_in_flight, WorksOutputs& out);
   ~YearPipeline();
   YearPipeline(const YearPipeline&) = delete;
   YearPipeline& operator=(const YearPipeline&) = delete;
@@ -63,6 +65,7 @@ class YearPipeline {
 
   const WorkGrouper& grouper_;
   const uint64_t all_ncr_;
+  const CitingSpan span_;
   const int top_;
   const uint64_t rows_in_flight_;
   WorksOutputs& out_;

@@ -33,15 +33,15 @@ Request ReadCommandLine(int argc, char** argv) {
   Request request = Request::kRun;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help") return Request::kHelp;
-    if (argument == "--version") request = Request::kVersion;
+    if (argument == "--help" || argument == "-h") return Request::kHelp;
+    if (argument == "--version" || argument == "-V") request = Request::kVersion;
   }
   return request;
 }
 
 std::string UsageText(const std::string& companions_dir) {
   std::string text =
-      "Usage: refyears [--help | --version]\n"
+      "Usage: refyears [-h | --help | -V | --version]\n"
       "\n"
       "Reference publication year spectroscopy (RPYS) of a Scopus export.\n"
       "\n"
@@ -56,9 +56,13 @@ std::string UsageText(const std::string& companions_dir) {
       "  abstract.txt\n"
       "The result is median.dbf: per cited year the count, its deviation from the\n"
       "five-year median and its percentile rank. One run at a time per folder.\n"
+      "At its end it tells on standard error how many papers and cited references it\n"
+      "read and which years the series and the range hold; next, refyears-report\n"
+      "draws the spectrogram.\n"
       "\n"
-      "Other arguments are ignored. Exit code 0 when the run is complete, 1 when it\n"
-      "ended on an error (the message and the call trace go to standard error).\n"
+      "Other arguments are ignored. Exit code 0 when the run is complete, 1 when there\n"
+      "was no scopus.ris (the tables are then empty) or the run ended on an error (the\n"
+      "message and the call trace go to standard error).\n"
       "\n"
       "Companion commands:\n";
   for (const Companion& companion : kCompanions) {

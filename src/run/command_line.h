@@ -1,5 +1,5 @@
-// The two questions the command line can ask before a run: `--help` and
-// `--version`. Each is answered on standard output without touching a file;
+// The two questions the command line can ask before a run: `--help` (`-h`)
+// and `--version` (`-V`). Each is answered on standard output without touching a file;
 // every other argument is ignored and the run goes ahead as always.
 #pragma once
 
@@ -9,7 +9,8 @@ namespace refyears {
 
 enum class Request { kRun, kHelp, kVersion };
 
-// kHelp when any argument is "--help", else kVersion when any is "--version".
+// kHelp when any argument is "--help" or "-h", else kVersion when any is
+// "--version" or "-V".
 Request ReadCommandLine(int argc, char** argv);
 
 // The usage text; `companions_dir` is the folder where the companion commands

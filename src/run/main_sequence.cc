@@ -1,5 +1,7 @@
 #include "run/main_sequence.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -15,6 +17,7 @@
 #include "run/command_line.h"
 #include "run/folder_lock.h"
 #include "run/reset.h"
+#include "run/run_summary.h"
 #include "run/scopus.h"
 #include "run/year_range_dialogue.h"
 #include "storage/workareas.h"
@@ -39,6 +42,12 @@ void CloseOnTheWayOut() {
   RestoreTerminal();
 }
 
+// The current folder's path, for messages; "the current folder" when it cannot be told.
+std::string CurrentFolder() {
+  char path[4096];
+  return getcwd(path, sizeof path) != nullptr ? path : "the current folder";
+}
+
 void WriteToStandardError(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -53,16 +62,17 @@ int WriteToStandardOutput(const std::string& text) {
 
 }  // namespace
 
-void MAIN(int /*argc*/, char** /*argv*/, CallSite caller) {
+YearRange MAIN(int /*argc*/, char** /*argv*/, bool ask_years, CallSite caller) {
   CallLevel level("MAIN", caller);
   SCOPUS();
   Reset();
   CountYears();
   DBCLOSEALL();
   MedianDeviation();
-  const YearRange range = YearRangeDialogue();
+  const YearRange range = ask_years ? YearRangeDialogue() : DefaultYearRange();
   RangeAndRanks(range.BYEAR, range.EYEAR);
   Reset();
+  return range;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -82,9 +92,13 @@ int RunProgram(int argc, char** argv) {
   SetErrorHandler(DefaultErrorHandling);
   // Held until the tables are closed, also on the way out after a Quit.
   FolderLock folder;
+  // Without an export there is nothing to ask the years for: the run still
+  // leaves its (empty) tables, as always, and then says what was missing.
+  const bool export_missing = ExportMissing();
+  YearRange range;
   try {
     folder.Hold();
-    MAIN(argc, argv);
+    range = MAIN(argc, argv, !export_missing);
   } catch (const QuitRun& quit) {
     CloseOnTheWayOut();
     WriteToStandardError(quit.report());
@@ -95,6 +109,11 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
   RestoreTerminal();
+  if (export_missing) {
+    WriteToStandardError(MissingExportMessage(CurrentFolder()));
+    return 1;
+  }
+  if (const auto figures = ReadRunFigures()) WriteToStandardError(RunSummary(*figures, range));
   return 0;
 }
 

@@ -28,6 +28,8 @@ int64_t CurrentYear() {
 
 }  // namespace
 
+YearRange DefaultYearRange() { return YearRange{VAL("0000"), VAL(STR(CurrentYear(), 4))}; }
+
 YearRange YearRangeDialogue(CallSite caller) {
   CallLevel level("YearRangeDialogue", caller);
   SetConsole(true);

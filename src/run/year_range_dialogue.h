@@ -13,5 +13,8 @@ struct YearRange {
 };
 
 YearRange YearRangeDialogue(CallSite caller = CallSite::Here());
+// The form's defaults as the form would leave them untouched: 0 and the
+// current year.
+YearRange DefaultYearRange();
 
 }  // namespace refyears

@@ -91,7 +91,9 @@ TEST(PlainForm, ReadsItsKeysFromStandardInput) {
     }
     EXPECT_EQ(f.first, c.first);
     EXPECT_EQ(f.second, c.second);
-    EXPECT_EQ(output, "Initial year? 0000\nLast year?    2015\n");
+    // Each field's line shows the text the keys left in it.
+    EXPECT_EQ(output,
+              std::string("Initial year? ") + c.first + "\nLast year?    " + c.second + "\n");
   }
 }
 

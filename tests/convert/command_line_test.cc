@@ -41,6 +41,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
       {{"--bogus", "a.csv"}, 2, "", "unknown option --bogus"},
       {{"-x", "a.csv"}, 2, "", "unknown option -x"},
       {{"a.csv", "-o"}, 2, "", "option -o needs a file name"},
+      {{"-o", "sub/convert-log.csv", "a.csv"}, 2, "", "the output cannot be named convert-log.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);

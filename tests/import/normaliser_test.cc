@@ -368,6 +368,40 @@ TEST_F(NormaliseFailure, RetryRepeatsTheWriteOnceThereIsRoom) {
   EXPECT_TRUE(txt == NaiveNormalise(ris)) << "bytes lost or repeated around the failed write";
 }
 
+// An export that changes while it is read (here: grown while the write of the
+// cleaned export waits for room) ends with its own error; Retry reads the new
+// export from its start, Quit ends the run.
+TEST_F(NormaliseFailure, AnExportChangedWhileItIsReadIsNotTakenForEither) {
+  const std::string before = Repeat('w', 2 * kNormaliseReadBytes + 50);
+  const std::string after = before + "TY  - JOUR" + LF + "ER  - " + LF;
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "Retry" : "Quit");
+    raised_.clear();
+    WriteFile("scopus.ris", before);
+    std::string message;
+    {
+      testing::FileSizeLimit limit(4096);
+      on_error_ = [&](const Error& e) {
+        if (e.subcode == subcode::kFileWrite) {
+          limit.Lift();
+          WriteFile("scopus.ris", after);  // rewritten in place, in the middle of the read
+          return true;
+        }
+        return retry;
+      };
+      message = RunToQuit();
+    }
+    ASSERT_EQ(raised_.size(), 2u);
+    EXPECT_EQ(raised_[1].Message(), "Error BASE/2021  Changed while it was read: scopus.ris");
+    EXPECT_TRUE(raised_[1].can_retry);
+    EXPECT_FALSE(raised_[1].can_default);
+    EXPECT_EQ(message, retry ? "" : raised_[1].Message());
+    if (retry) {
+      EXPECT_TRUE(ReadFile("scopus.txt") == NaiveNormalise(after));
+    }
+  }
+}
+
 // Through the whole program: the failure ends the run with exit code 1 and
 // its message on standard error (the end of input chooses Quit), before any
 // table is made from a stale cleaned export.

@@ -159,7 +159,8 @@ TEST_P(AnyExport, EndsWithExitCodeZeroAndSoundTables) {
   WriteFile(dir.File("scopus.ris"), GetParam().bytes());
   const auto run = RunRefyears(dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.err.starts_with("refyears: ")) << run.err;  // the summary, no error
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
   testing::ExpectReadersAgree(dir.path());
 }
 

@@ -154,6 +154,7 @@ class Terminal {
 TEST(ConsoleEndToEnd, TheFormStandsOnTheScreenAsLaidOut) {
   REQUIRE_TMUX();
   ScratchDir dir;
+  CopySample(dir);
   Terminal term(dir.path(), 80, 24);
   ASSERT_TRUE(term.WaitForText("Last year?")) << term.Text();
   ASSERT_TRUE(term.WaitUntil([&] { return term.Cursor() == std::make_pair(15, 16); }));
@@ -412,21 +413,35 @@ TEST(ConsoleEndToEnd, AnErrorAfterTheFormIsAskedOverItsScreen) {
 }
 
 // Through a pipe the form prints plain lines and nothing else reaches
-// standard output.
-TEST(ConsoleEndToEnd, ThroughAPipeTheFormIsPlainLines) {
-  ScratchDir dir;
-  auto run = RunRefyears(dir.path(), "1950\r");
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out,
-            "\n\nThe user can specify an initial year (e.g., 1900) and a last\n"
-            "year to be used in the analysis if so wished.\n\n"
-            "Default values are 0 for the initial year and the current year,\n"
-            "but one can change this here:\n\n"
-            "The initial year and last year will be included.\n"
-            "Initial year? 0000\n"
-            "Last year?    " +
-                CurrentYear() + "\n");
+// standard output; each field's line shows the year the keys left in it, not
+// the default it started with.
+TEST(ConsoleEndToEnd, ThroughAPipeTheFormIsPlainLinesWithTheYearsTyped) {
+  const struct {
+    const char* keys;
+    std::string fields;
+  } cases[] = {
+      {"1950\r", "Initial year? 1950\nLast year?    " + CurrentYear() + "\n"},
+      {"19502000", "Initial year? 1950\nLast year?    2000\n"},
+      {"", "Initial year? 0000\nLast year?    " + CurrentYear() + "\n"},
+      // Back to the first field: its line again, then the last one as left.
+      {"1950\x1b[A1960\r", "Initial year? 1950\nLast year?    " + CurrentYear() +
+                               "\nInitial year? 1960\nLast year?    " + CurrentYear() + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Printable(c.keys));
+    ScratchDir dir;
+    CopySample(dir);
+    auto run = RunRefyears(dir.path(), c.keys);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with("refyears: 4 papers, ")) << run.err;
+    EXPECT_EQ(run.out,
+              "\n\nThe user can specify an initial year (e.g., 1900) and a last\n"
+              "year to be used in the analysis if so wished.\n\n"
+              "Default values are 0 for the initial year and the current year,\n"
+              "but one can change this here:\n\n"
+              "The initial year and last year will be included.\n" +
+                  c.fields);
+  }
 }
 
 TEST(ConsoleEndToEnd, TheEndOfInputTakesTheDefaults) {

@@ -62,7 +62,8 @@ TEST_P(CorpusRun, EveryReaderSeesTheSameTablesAndIndexOrders) {
   std::filesystem::copy_file(testing::CorpusDir() + "/" + source.file, dir.File("scopus.ris"));
   const auto run = testing::RunRefyears(dir.path(), source.keys);
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.err.starts_with("refyears: ")) << run.err;  // the summary, no error
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
   testing::ExpectReadersAgree(dir.path());
 }
 

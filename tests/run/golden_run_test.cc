@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ struct GoldenCase {
   const char* keys;         // standard input of the run
 };
 
-// Both years are typed, so that the dumps do not depend on the current year.
+// The initial year is typed; the "\r" after its fourth digit is Enter in the
+// last field, which keeps the current year there. The streams of the dump
+// show that year as <this year>, so that the dumps hold in any year.
 const GoldenCase kCases[] = {
     {"sample", "examples/scopus.ris", "1950\r2000"},
     {"crlf", "tests/run/golden/crlf.ris", "1900\r2020"},
@@ -120,13 +123,25 @@ std::string DumpTextFile(const std::string& bytes) {
   return out;
 }
 
+// The streams with the current year, the form's default last year, masked.
+std::string WithoutThisYear(std::string text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string year = std::to_string(local.tm_year + 1900);
+  for (size_t at = text.find(year); at != std::string::npos; at = text.find(year, at)) {
+    text.replace(at, year.size(), "<this year>");
+  }
+  return text;
+}
+
 // Runs the case in the scratch folder (the working directory) and dumps it.
 std::string DumpRun(const GoldenCase& c, const ScratchDir& dir) {
   testing::WriteFile(dir.File("scopus.ris"), ReadFile(testing::SourceDir() + "/" + c.export_path));
   const testing::ProcessResult run = testing::RunRefyears(dir.path(), c.keys);
   std::string out = "exit " + std::to_string(run.exit_code) + "\n";
-  out += "stdout " + EscapeValue(run.out) + "\n";
-  out += "stderr " + EscapeValue(run.err) + "\n";
+  out += "stdout " + EscapeValue(WithoutThisYear(run.out)) + "\n";
+  out += "stderr " + EscapeValue(WithoutThisYear(run.err)) + "\n";
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {

@@ -1,4 +1,4 @@
-// `refyears --help` and `refyears --version`: answered on standard output with
+// `refyears --help` (-h) and `refyears --version` (-V): answered on standard output with
 // exit code 0, and not a single file of the folder touched.
 #include <gtest/gtest.h>
 
@@ -31,8 +31,10 @@ struct Question {
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutTouchingAFile) {
   const std::vector<Question> questions = {
-      {{"--help"}, "Usage: refyears [--help | --version]\n"},
+      {{"--help"}, "Usage: refyears [-h | --help | -V | --version]\n"},
+      {{"-h"}, "Usage: refyears [-h | --help | -V | --version]\n"},
       {{"--version"}, "refyears "},
+      {{"-V"}, "refyears "},
       {{"1950", "--help"}, "Usage: refyears"},       // anywhere on the line
       {{"--version", "--help"}, "Usage: refyears"},  // help wins
   };

@@ -26,11 +26,17 @@ const std::vector<std::string> kOtherFiles = {"scopus.txt", "ti.dbt",   "rpy.ntx
 
 std::string Sample() { return ReadFile(testing::SourceDir() + "/examples/scopus.ris"); }
 
-TEST(Run, WithoutAnExportLeavesEveryFileWithEmptyTables) {
+// A run without an export still leaves every file, the tables empty, asks
+// for no years, says on standard error which folder had no scopus.ris and
+// what to do, and ends with exit code 1.
+TEST(Run, WithoutAnExportLeavesEveryFileWithEmptyTablesAndFails) {
   ScratchDir dir;
-  auto run = RunRefyears(dir.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  auto run = RunRefyears(dir.path(), "19502000");
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_EQ(run.out, "") << "no form without an export";
+  EXPECT_EQ(run.err.rfind("refyears: no scopus.ris in " + dir.path() + ": ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("refyears-convert"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cited references"), std::string::npos) << "no summary" << run.err;
   for (const std::string& table : kTables) {
     SCOPED_TRACE(table);
     ASSERT_TRUE(FileExists(table + ".dbf"));
@@ -52,7 +58,7 @@ TEST(Run, CommandLineArgumentsChangeNothing) {
   ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
   ScratchDir with_arguments;
   testing::WriteFile(with_arguments.File("scopus.ris"), Sample());
-  auto run = RunRefyears(with_arguments.path(), "", {"-h", "--HELP", "-x", "scopus.ris", "1950"});
+  auto run = RunRefyears(with_arguments.path(), "", {"--HELP", "-x", "scopus.ris", "1950", "-v"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* file : {"cr.dbf", "ti.dbt", "rpys.dbf", "abstract.txt"}) {
     EXPECT_EQ(ReadFile(with_arguments.File(file)), ReadFile(plain.File(file))) << file;
@@ -66,7 +72,7 @@ TEST(Run, ASecondRunReplacesTheFilesOfTheFirst) {
   const std::string first_cr = ReadFile("cr.dbf");
   ASSERT_GT(first_cr.size(), 163u);
   unlink("scopus.ris");
-  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 0);
+  ASSERT_EQ(RunRefyears(dir.path()).exit_code, 1);  // no export: empty tables, and it says so
   EXPECT_EQ(ReadFile("cr.dbf").size(), 163u);
   EXPECT_EQ(ReadFile("abstract.txt"), "");
 }
@@ -152,7 +158,7 @@ TEST(Run, ATableHeldByAnotherProgramEndsTheRunThroughTheErrorBox) {
 // every failed create does.
 TEST(Run, AMemoFileThatCannotBeCreatedLeavesAWholeTableFile) {
   ScratchDir plain;
-  ASSERT_EQ(RunRefyears(plain.path()).exit_code, 0);
+  ASSERT_EQ(RunRefyears(plain.path()).exit_code, 1);  // no export
   const std::string empty_ti = ReadFile(plain.File("ti.dbf"));
   ASSERT_EQ(empty_ti.size(), 643u);  // header of 20 fields, end byte
 
