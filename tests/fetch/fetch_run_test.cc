@@ -335,6 +335,7 @@ TEST_F(FetchRun, TheApiKeyIsSentButNeverShownNorWritten) {
   REFYEARS_REQUIRE_FREE_CORPUS();
   const std::string key = "s3cr3t+key/1";
   setenv("OPENALEX_API_KEY", key.c_str(), 1);
+  setenv("OPENALEX_MAILTO", "env@example.org", 1);
   ScratchDir dir;
   ServerSettings settings = settings_;
   settings.faults = "4:echo400";
@@ -345,7 +346,8 @@ TEST_F(FetchRun, TheApiKeyIsSentButNeverShownNorWritten) {
   EXPECT_FALSE(Has(fetched.err, key)) << fetched.err;
   EXPECT_FALSE(Has(fetched.err, fetch::UrlEncode(key))) << fetched.err;
   ASSERT_FALSE(fetched.requests.empty());
-  EXPECT_TRUE(Has(fetched.requests[0], "api_key=" + fetch::UrlEncode(key)));
+  EXPECT_TRUE(
+      Has(fetched.requests[0], "&mailto=env%40example.org&api_key=" + fetch::UrlEncode(key)));
   for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/out")) {
     const std::string bytes = ReadFile(entry.path().string());
     EXPECT_FALSE(Has(bytes, key) || Has(bytes, fetch::UrlEncode(key))) << entry.path();
@@ -421,6 +423,23 @@ TEST_F(FetchRun, AQueryThatFindsNothingFails) {
   EXPECT_EQ(fetched.exit_code, 1);
   EXPECT_TRUE(Has(fetched.err, "OpenAlex finds no citing works for this query")) << fetched.err;
   EXPECT_EQ(fetched.requests.size(), 1u);
+}
+
+// A server that is not there: each try fails to connect, and after the last
+// one the fetch stops, with nothing lost, to go on later.
+TEST_F(FetchRun, AServerThatIsNotThereStopsTheFetchAfterItsTries) {
+  ScratchDir dir;
+  ProcessResult run =
+      RunFetch(dir.path(), {"openalex", "--filter", "x", "--base-url", "http://127.0.0.1:1",
+                            "--tries", "2", "--retry-wait-scale", "0.01", "-o", "out"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Has(run.err, "call 1 of citing works: Failed to connect to 127.0.0.1 port 1"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "(2 tries)\n  the call: http://127.0.0.1:1/works?per_page=100"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "0 citing works fetched; the rest of them and the cited works remain"))
+      << run.err;
+  EXPECT_TRUE(Has(ReadFile(dir.File("out/fetch-state")), "\nphase citing\ncursor %2A\n"));
 }
 
 // --plan tells what a fetch would cost from one call, and writes nothing.
