@@ -110,10 +110,14 @@ ServerSettings MissingEvery17() {
 class FetchRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    BypassProxies();
     unsetenv("OPENALEX_MAILTO");
     unsetenv("OPENALEX_API_KEY");
   }
-  void TearDown() override { unsetenv("OPENALEX_API_KEY"); }
+  void TearDown() override {
+    unsetenv("OPENALEX_API_KEY");
+    unsetenv("OPENALEX_MAILTO");
+  }
 
   // The files of a fetch without faults, for the fetches that meet some.
   const Fetched& Reference() {

@@ -35,15 +35,17 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(const std::string& dir, const ServerSettings& settings) {
-  // The fetch talks to this server straight, never through a proxy of the
-  // environment (which would take the calls off the machine).
+void BypassProxies() {
   for (const char* proxy :
        {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
     unsetenv(proxy);
   }
   setenv("no_proxy", "*", 1);
   setenv("NO_PROXY", "*", 1);
+}
+
+LoopbackServer::LoopbackServer(const std::string& dir, const ServerSettings& settings) {
+  BypassProxies();
   static int serial = 0;
   const std::string name = dir + "/server" + std::to_string(++serial);
   log_ = name + ".log";

@@ -18,6 +18,10 @@ bool HaveFreeCorpus();
 #define REFYEARS_REQUIRE_FREE_CORPUS() \
   if (!::refyears::testing::HaveFreeCorpus()) GTEST_SKIP() << "no " << FreeCorpusWorks()
 
+// The fetches a test starts talk to 127.0.0.1 straight, never through a
+// proxy of the environment (which would take the calls off the machine).
+void BypassProxies();
+
 struct ServerSettings {
   std::string faults;  // "2:429:1,3:500": actions by request number
   int works = 12;      // the first works of the corpus file
