@@ -9,8 +9,17 @@ namespace refyears::fetch {
 
 namespace {
 
+// A page of 100 works with every field is a few MiB; an answer far beyond
+// that is no page, and is not held in memory.
+constexpr size_t kLargestAnswer = size_t{256} << 20;
+
 size_t KeepBody(char* data, size_t size, size_t count, void* answer) {
-  static_cast<HttpAnswer*>(answer)->body.append(data, size * count);
+  auto* kept = static_cast<HttpAnswer*>(answer);
+  if (kept->body.size() + size * count > kLargestAnswer) {
+    kept->failure = "an answer larger than 256 MiB";
+    return 0;  // ends the transfer
+  }
+  kept->body.append(data, size * count);
   return size * count;
 }
 
@@ -79,7 +88,8 @@ HttpAnswer HttpClient::Get(const std::string& url) {
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code != CURLE_OK) {
-    answer.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
+    if (answer.failure.empty())
+      answer.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
     answer.body.clear();
     return answer;
   }
