@@ -328,6 +328,8 @@ TEST_F(FetchRun, AKilledFetchGoesOnWhereItStoppedToTheSameFiles) {
     EXPECT_TRUE(Has(resumed.err, "Going on with the fetch") || c.block > 3) << resumed.err;
     ASSERT_FALSE(resumed.requests.empty());
     EXPECT_TRUE(Has(resumed.requests[0], c.resumes)) << resumed.requests[0];
+    // The calls answered before the kill are not made again.
+    EXPECT_EQ(resumed.requests.size(), Reference().requests.size() - (c.block - 1));
     EXPECT_EQ(resumed.works, Reference().works);
     EXPECT_EQ(resumed.cited, Reference().cited);
   }
