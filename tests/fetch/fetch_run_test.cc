@@ -292,10 +292,13 @@ TEST_F(FetchRun, AFetchThatStopsSaysWhatRemainsAndGoesOnWhenRunAgain) {
 TEST_F(FetchRun, AKilledFetchGoesOnWhereItStoppedToTheSameFiles) {
   REFYEARS_REQUIRE_FREE_CORPUS();
   struct Case {
+    int signal_number;
     int block;            // the request the server never answers
     const char* written;  // the file a half line is left in
     const char* resumes;  // the first request of the run that goes on
-  } cases[] = {{3, "works.jsonl", "cursor=b2Zmc2V0OjEw"}, {6, "cited.jsonl", "filter=openalex:"}};
+  } cases[] = {{SIGKILL, 3, "works.jsonl", "cursor=b2Zmc2V0OjEw"},
+               {SIGTERM, 6, "cited.jsonl", "filter=openalex:"},
+               {SIGINT, 4, "cited.jsonl", "filter=openalex:"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     ScratchDir dir;
@@ -305,7 +308,8 @@ TEST_F(FetchRun, AKilledFetchGoesOnWhereItStoppedToTheSameFiles) {
       LoopbackServer server(dir.path(), settings);
       const pid_t fetch = StartFetch(
           dir.path(),
-          FetchArgs(server, {"--filter", "publication_year:2020", "--timeout", "30", "-o", "out"}));
+          FetchArgs(server, {"--filter", "publication_year:2020", "--timeout", "30", "-o", "out"}),
+          dir.File("fetch.err"));
       for (int i = 0; i < 1000 && server.Requests().size() < static_cast<size_t>(c.block); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -314,8 +318,16 @@ TEST_F(FetchRun, AKilledFetchGoesOnWhereItStoppedToTheSameFiles) {
           FetchArgs(server, {"--filter", "publication_year:2020", "-o", "out"}), dir.path());
       EXPECT_EQ(second.exit_code, 1);
       EXPECT_TRUE(Has(second.err, "out: another fetch is writing into it")) << second.err;
-      kill(fetch, SIGKILL);
-      waitpid(fetch, nullptr, 0);
+      kill(fetch, c.signal_number);
+      int status = 0;
+      waitpid(fetch, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number);
+      if (c.signal_number != SIGKILL) {
+        EXPECT_EQ(ReadFile(dir.File("fetch.err"))
+                      .substr(ReadFile(dir.File("fetch.err")).rfind("\nrefyears-fetch: stopped")),
+                  "\nrefyears-fetch: stopped; run the same command again to go on where it "
+                  "stopped\n");
+      }
     }
     // A call written in part: whole lines, longer than all that is still to come, and a
     // line cut short.

@@ -18,14 +18,16 @@ bool HaveFreeCorpus() { return FileExists(FreeCorpusWorks()); }
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& dir,
+            const std::string& err_file = "") {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(dir.c_str()) != 0) _exit(127);
+  signal(SIGINT, SIG_DFL);  // a test sends it, even from a shell's background job
   const int null = open("/dev/null", O_RDWR);
   dup2(null, 0);
   dup2(null, 1);
-  dup2(null, 2);
+  dup2(err_file.empty() ? null : open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -97,8 +99,9 @@ ProcessResult RunFetch(const std::string& dir, const std::vector<std::string>& a
   return Run(argv, dir);
 }
 
-pid_t StartFetch(const std::string& dir, const std::vector<std::string>& args) {
-  return Spawn(args, dir);
+pid_t StartFetch(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& err_file) {
+  return Spawn(args, dir, err_file);
 }
 
 }  // namespace refyears::testing

@@ -54,8 +54,9 @@ std::vector<std::string> FetchArgs(const LoopbackServer& server,
                                    const std::vector<std::string>& args);
 ProcessResult RunFetch(const std::string& dir, const std::vector<std::string>& args);
 
-// Starts the same in the background, its output thrown away; the caller
-// ends it.
-pid_t StartFetch(const std::string& dir, const std::vector<std::string>& args);
+// Starts the same in the background, its standard error into `err_file`
+// (thrown away when empty); the caller ends it.
+pid_t StartFetch(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& err_file = "");
 
 }  // namespace refyears::testing
