@@ -80,6 +80,13 @@ int Convert(const Options& options, std::ostream& messages) {
         throw ConvertError(
             path + ": not an export this program reads: " + WhyNoExport(input.file->head()));
       }
+      for (const OpenInput& earlier : inputs) {
+        // A pipe named twice would give each name part of its bytes.
+        const FileIdentity &a = earlier.file->identity(), &b = input.file->identity();
+        if (!input.file->is_regular() && a.device == b.device && a.inode == b.inode) {
+          throw ConvertError(path + ": is given twice, and a pipe can be read only once");
+        }
+      }
       identities.push_back(input.file->identity());
       inputs.push_back(std::move(input));
     }
@@ -89,49 +96,70 @@ int Convert(const Options& options, std::ostream& messages) {
     OutputFile output(options.output);
     ConvertLog log(log_path);
     DuplicateFilter duplicates;
-    InputTotals all;
+    // Counted per input when all are read: a later copy of a paper can take
+    // the place of one written from an earlier input.
+    std::vector<InputTotals> totals(inputs.size());
+    std::vector<InputFigures> figures(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
       const std::string& input = options.inputs[i];
-      InputFigures figures;
-      InputTotals totals;
       PreparedSink sink = [&](PreparedPaper& paper, std::string_view text) {
-        ++totals.records;
+        InputTotals& own = totals[i];
+        ++own.records;
         // Counted before the duplicate test: an input whose papers were all
         // given before still carries references.
-        if (paper.had_references_field) ++totals.records_with_references;
-        if (duplicates.SeenBefore(paper.keys)) {
-          ++totals.duplicates;
-          totals.duplicate_references += paper.references;
+        if (paper.had_references_field) ++own.records_with_references;
+        PaperCopy copy{static_cast<int>(i),         paper.line,       output.size(),
+                       output.size() + text.size(), paper.references, paper.without_year};
+        Verdict verdict = duplicates.Offer(paper.keys, copy);
+        if (verdict.kind == Verdict::kDropped) {
+          ++own.duplicates;
+          own.duplicate_references += paper.references;
           log.Add(input, paper.line,
-                  "paper given before (same id, DOI or title and year); dropped");
+                  DuplicateNote(verdict, copy, paper.keys.in_press, options.inputs));
           return;
         }
+        if (verdict.kind == Verdict::kReplaces) {
+          const PaperCopy& dropped = verdict.other;
+          output.Cut({dropped.output_begin, dropped.output_end});
+          InputTotals& theirs = totals[static_cast<size_t>(dropped.input)];
+          ++theirs.duplicates;
+          theirs.duplicate_references += dropped.references;
+          theirs.references -= dropped.references;
+          theirs.without_year -= dropped.without_year;
+          log.Add(options.inputs[static_cast<size_t>(dropped.input)], dropped.line,
+                  DuplicateNote(verdict, copy, paper.keys.in_press, options.inputs));
+        }
         output.Write(text);
-        totals.references += paper.references;
-        totals.without_year += paper.without_year;
+        own.references += paper.references;
+        own.without_year += paper.without_year;
         for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
       };
-      ReadInput(*inputs[i].file, inputs[i].format, sink, figures);
-      for (const Skipped& skipped : figures.skipped) {
+      ReadInput(*inputs[i].file, inputs[i].format, sink, figures[i]);
+      for (const Skipped& skipped : figures[i].skipped) {
         log.Add(input, skipped.line, skipped.cause);
         messages << kProgram << "warning: " << input << ": line " << skipped.line << ": "
                  << skipped.cause << "\n";
       }
-      messages << kProgram << InputSummary(input, figures, totals) << "\n";
-      if (totals.records == 0) {
+    }
+    InputTotals all;
+    for (size_t i = 0; i < options.inputs.size(); ++i) {
+      const std::string& input = options.inputs[i];
+      messages << kProgram << InputSummary(input, figures[i], totals[i]) << "\n";
+      if (totals[i].records == 0) {
         messages << kProgram << "warning: " << input << " holds no records\n";
-      } else if (totals.records_with_references == 0) {
+      } else if (totals[i].records_with_references == 0) {
         messages << kProgram << "warning: " << input
                  << " carries no cited references: the export was made without the References "
                     "field; export again as CSV with References\n";
       }
-      int first_author_cells = figures.cells_per_layout[static_cast<int>(Layout::kFirstAuthorFull)];
-      if (first_author_cells > 0 && first_author_cells * 2 >= totals.records_with_references) {
+      int first_author_cells =
+          figures[i].cells_per_layout[static_cast<int>(Layout::kFirstAuthorFull)];
+      if (first_author_cells > 0 && first_author_cells * 2 >= totals[i].records_with_references) {
         messages << kProgram << "warning: " << input
                  << " gives only the first author and at most 10 references per paper: such an "
                     "export carries only part of each paper's references\n";
       }
-      AddTo(all, totals);
+      AddTo(all, totals[i]);
     }
     // Both files are complete before either is put in place.
     CheckReplaceable(options.output, identities);

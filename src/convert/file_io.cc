@@ -15,7 +15,7 @@ namespace refyears::convert {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 std::string Cause(int error) { return std::strerror(error); }
 std::string Cause() { return Cause(errno); }
@@ -171,6 +171,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(std::string_view bytes) {
+  size_ += bytes.size();
   if (buffer_.size() + bytes.size() > kBlockSize) Flush();
   if (bytes.size() >= kBlockSize) {
     buffer_.assign(bytes);
@@ -230,6 +231,11 @@ void OutputFile::Finish() {
   Flush();
   WaitWritten();
   StopWriter();
+  if (!cuts_.empty()) {
+    if (int error = CutRanges(fd_, size_, cuts_); error != 0) {
+      throw ConvertError(path_ + ": cannot write: " + Cause(error));
+    }
+  }
   FileDescriptor closing(fd_);
   fd_ = -1;
   if (int error = closing.Close(); error != 0) {
@@ -306,6 +312,9 @@ void CheckReplaceable(const std::string& path, const std::vector<FileIdentity>& 
 }
 
 void RemoveTemporariesOnSignals() {
+  // A write past the file-size limit then fails with EFBIG, and the outputs
+  // go as after any failed write, where SIGXFSZ would end the program at once.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndDie;
   action.sa_flags = SA_RESETHAND;

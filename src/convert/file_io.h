@@ -14,6 +14,7 @@
 
 #include "base/file.h"
 #include "convert/convert_error.h"
+#include "convert/cut_ranges.h"
 #include "convert/input_file.h"
 
 namespace refyears::convert {
@@ -52,7 +53,12 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes);
-  // Writes out what is buffered and closes the temporary file.
+  // Bytes written so far: where the next Write lands.
+  uint64_t size() const { return size_; }
+  // Takes bytes already written out of the file; done when it is finished.
+  void Cut(ByteRange range) { cuts_.push_back(range); }
+  // Writes out what is buffered, takes the cut ranges out and closes the
+  // temporary file.
   void Finish();
   const std::string& path() const { return path_; }
 
@@ -68,6 +74,8 @@ class OutputFile {
   int fd_ = -1;
   std::string buffer_;
   bool committed_ = false;
+  uint64_t size_ = 0;
+  std::vector<ByteRange> cuts_;
 
   std::thread writer_;
   std::mutex mutex_;
@@ -96,8 +104,9 @@ void CommitTogether(const std::vector<Placement>& placements);
 // `inputs` under another name. A missing target is fine.
 void CheckReplaceable(const std::string& path, const std::vector<FileIdentity>& inputs);
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary files of
-// the outputs before they end the program as they would have.
+// Makes SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE remove the temporary
+// files of the outputs before they end the program as they would have, and
+// makes a write beyond the file-size limit a failed write.
 void RemoveTemporariesOnSignals();
 
 bool PathExists(const std::string& path);

@@ -103,6 +103,11 @@ const char* FormatName(Format format) {
   return "unknown";
 }
 
+ConvertError CutInFirstRecord(const InputFile& file, int line) {
+  return ConvertError(file.path() + ": the file ends inside its first record (line " +
+                      std::to_string(line) + "): the export is cut off; export it again");
+}
+
 Format DetectFormat(std::string_view head) {
   std::string_view first = FirstLine(head);
   if (first.empty()) return Format::kUnknown;
@@ -138,6 +143,14 @@ std::string WhyNoExport(std::string_view head) {
                                              "compressed with xz"},
                                             {"\x28\xB5\x2F\xFD", "compressed with zstd"},
                                             {"7z\xBC\xAF", "a 7-Zip archive"}};
+  // A workbook: a spreadsheet saved the export in its own format.
+  if (StartsWith(head, "\xD0\xCF\x11\xE0") ||
+      (StartsWith(head, "PK\x03\x04") &&
+       (head.find("[Content_Types].xml") != std::string_view::npos ||
+        head.find("xl/") != std::string_view::npos))) {
+    return "the file is a spreadsheet workbook; save it as \"CSV UTF-8\" first, or use the CSV "
+           "as Scopus gave it";
+  }
   for (const Signature& archive : kArchives) {
     if (StartsWith(head, archive.start)) {
       return std::string("the file is ") + archive.what +

@@ -109,6 +109,7 @@ InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenForReading(
     throw ConvertError(path + ": cannot open: " + std::strerror(errno));
   }
   IdentifyFile(fd_.get(), identity_);
+  regular_ = IsRegularFile(fd_.get());
   // ReadFull waits for a pipe to give the whole head or end.
   std::string start(kHeadSize, '\0');
   Transfer read = ReadFull(fd_.get(), start.data(), start.size());

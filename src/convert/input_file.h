@@ -38,6 +38,8 @@ class InputFile {
   bool compressed() const { return inflater_ != nullptr; }
   // The file that was opened, to tell an output that would replace it.
   const FileIdentity& identity() const { return identity_; }
+  // False for a pipe, a FIFO, a device: what can be read only once.
+  bool is_regular() const { return regular_; }
 
  private:
   class Inflater;
@@ -46,6 +48,7 @@ class InputFile {
   std::string path_;
   FileDescriptor fd_;
   FileIdentity identity_;
+  bool regular_ = false;
   std::string head_;
   size_t head_given_ = 0;  // bytes of the head that Read() handed out
   std::unique_ptr<Inflater> inflater_;

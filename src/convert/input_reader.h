@@ -37,9 +37,14 @@ using PaperSink = std::function<void(Paper&)>;
 using PreparedSink = std::function<void(PreparedPaper&, std::string_view text)>;
 
 // Reads the papers of `file` in its format. Throws ConvertError when the file
-// cannot be read or is not what its format requires.
+// cannot be read or is not what its format requires, and when it ends inside
+// its first record (see CutInFirstRecord).
 // The records of a CSV export are prepared on worker threads; `sink` gets
 // them one by one in input order.
+// The error for an input that ends inside its first record, which starts at
+// `line`: the export was cut off, and no paper of it is whole.
+ConvertError CutInFirstRecord(const InputFile& file, int line);
+
 void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figures);
 void ReadScopusRis(InputFile& file, const PaperSink& sink, InputFigures& figures);
 void ReadWosPlain(InputFile& file, const PaperSink& sink, InputFigures& figures);

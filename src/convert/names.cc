@@ -146,7 +146,10 @@ bool LooksLikeSurname(std::string_view text) {
         return false;
       }
     }
-    if (IsUpperOrNonAscii(word[0])) {
+    // "d'Aquino", "l'Huillier": an elided particle before the capital.
+    bool elided =
+        word.size() > 2 && IsAsciiLower(word[0]) && word[1] == '\'' && IsUpperOrNonAscii(word[2]);
+    if (IsUpperOrNonAscii(word[0]) || elided) {
       capital = true;
       continue;
     }
@@ -180,6 +183,22 @@ bool LooseSurname(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Capitals that end the names of organisations far more often than they are
+// someone's initials: "Giving USA", "Statistics UK", "Explainable AI".
+bool IsCommonAcronym(std::string_view token) {
+  static constexpr std::string_view kAcronyms[] = {"USA", "US",  "UK",  "EU",  "UN",  "AI",
+                                                   "IT",  "NZ",  "WHO", "FAO", "CDC", "NIH",
+                                                   "EPA", "ISO", "IEA", "IMF", "ILO", "NHS"};
+  for (std::string_view acronym : kAcronyms) {
+    if (token == acronym) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool AppendSurnameInitials(std::string_view name, bool loose_surname, std::string* out) {
   name = Trim(name);
   if (name == "Et al." || name == "et al." || name == "Et al" || name == "et al") {
@@ -200,6 +219,8 @@ bool AppendSurnameInitials(std::string_view name, bool loose_surname, std::strin
     bool dotted = IsInitials(token);
     // Undotted capitals count only as the last token ("Calin GA").
     if (!dotted && (count > 0 || !AppendClassicInitials(token, nullptr))) break;
+    // A name that is not a surname with initials is kept as written.
+    if (!dotted && IsCommonAcronym(token)) return false;
     tokens[count++] = token;
     surname = Trim(surname.substr(0, blank));
   }
@@ -225,6 +246,8 @@ bool IsSurnameInitials(std::string_view name, bool loose_surname) {
 
 std::string FromWosName(std::string_view name) {
   name = Trim(name);
+  // "*BIBL NAC", "*US EPA": Web of Science marks a collective author so.
+  if (StartsWith(name, "*")) return std::string(name);
   size_t comma = name.find(',');
   if (comma != std::string_view::npos) {
     std::string_view surname = Trim(name.substr(0, comma));

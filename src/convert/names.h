@@ -28,7 +28,7 @@ bool LooksLikeSurname(std::string_view text);
 
 // "Kang W." -> "Kang, W."; "Van Reenen J." -> "Van Reenen, J."; "Calin GA" ->
 // "Calin, G.A."; "Et al." -> "et al.". Nothing when the text is not a surname
-// followed by initials.
+// followed by initials, as for the name of an organisation ("Giving USA").
 // With `loose_surname` the surname may be any short text without digits or
 // punctuation of titles ("sirlancis M.", "Teres i Casals J.C."): for a piece
 // that stands alone between "; " and can only be a name.
@@ -39,7 +39,8 @@ bool AppendSurnameInitials(std::string_view name, bool loose_surname, std::strin
 bool IsSurnameInitials(std::string_view name, bool loose_surname = false);
 
 // Web of Science: "Marx W" -> "Marx, W.", "Richards, MP" -> "Richards, M.P.",
-// "Boric, Dusan" -> "Boric, D."; other shapes ("[Anonymous]") are kept.
+// "Boric, Dusan" -> "Boric, D."; other shapes ("[Anonymous]", the collective
+// "*BIBL NAC") are kept.
 std::string FromWosName(std::string_view name);
 
 // The Authors cell of a Scopus CSV export as a list of "Surname, I." names. It

@@ -36,6 +36,7 @@ struct Paper {
   std::string cited_by;  // digits, or empty when the input gives no count
   std::string export_date;
   std::string document_type;  // M3: "Article", "Review", ...
+  bool in_press = false;      // an Article in Press, not yet the final version
   std::string language;
   std::string correspondence;
   std::string funding;

@@ -22,16 +22,32 @@ bool LooksLikeGivenNames(std::string_view field) {
   field = Trim(field);
   if (field.empty() || field.size() > 40 || IsInitials(field)) return false;
   std::vector<std::string_view> words = SplitViews(field, " ");
-  if (words.empty() || words.size() > 4) return false;
+  if (words.empty() || words.size() > 5) return false;
   for (std::string_view word : words) {
     if (IsAsciiLower(word[0]) || IsAsciiDigit(word[0])) return false;
     for (char c : word) {
       if (IsAsciiDigit(c) || c == '(' || c == ':' || c == '&' || c == ',') return false;
     }
     size_t dot = word.find('.');
-    if (dot != std::string_view::npos && !(dot == 1 && word.size() == 2)) return false;
+    if (dot != std::string_view::npos && !(dot == 1 && word.size() == 2) && !IsInitials(word)) {
+      return false;
+    }
   }
   return true;
+}
+
+// Layout d, when splitting: "Adkins, Steve William, Biology, ...",
+// "Chaerani, R., Tomato early blight, ...": a surname, then given names or
+// initials, then the rest.
+bool BeginsWithFullFirstAuthor(std::string_view piece) {
+  size_t first = piece.find(", ");
+  if (first == std::string_view::npos) return false;
+  size_t second = piece.find(", ", first + 2);
+  if (second == std::string_view::npos) return false;
+  std::string_view surname = piece.substr(0, first);
+  std::string_view given = Trim(piece.substr(first + 2, second - first - 2));
+  return LooksLikeSurname(surname) && !IsSurnameInitials(surname) &&
+         (LooksLikeGivenNames(given) || IsInitials(given) || ClassicInitials(given));
 }
 
 // Layout d: "Paus, Ralf, The biology of hair follicles, ..." - a surname, the
@@ -90,8 +106,10 @@ ReferenceParts FirstAuthorFullParts(std::string_view piece) {
     std::string_view given = body.substr(
         first + 2, second == std::string_view::npos ? std::string_view::npos : second - first - 2);
     std::string_view surname = body.substr(0, first);
-    if (LooksLikeFullFirstAuthor(body)) {
-      std::string author = std::string(surname) + ", " + InitialsOfGivenNames(given);
+    if (BeginsWithFullFirstAuthor(body)) {
+      std::optional<std::string> initials = ClassicInitials(Trim(given));
+      std::string author =
+          std::string(surname) + ", " + (initials ? *initials : InitialsOfGivenNames(given));
       std::string rest(second == std::string_view::npos ? std::string_view()
                                                         : body.substr(second + 2));
       return YearFirst({author}, rest, token.year);
@@ -154,39 +172,125 @@ Layout DetectLayout(std::string_view cell, Layout hint) {
   return Layout::kYearLast;
 }
 
-std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout) {
-  std::vector<ReferenceParts> references;
-  std::vector<std::string> pending_authors;  // layout c: co-authors seen so far
-  std::optional<bool> pending_dotted;        // and the style of their initials
-  std::vector<std::string_view> pieces = SplitViews(cell, "; ");
-  references.reserve(pieces.size());
-  for (std::string_view piece : pieces) {
-    switch (layout) {
-      case Layout::kSplitAuthors:
-        if (IsBareAuthor(piece)) {
-          if (pending_authors.empty()) pending_dotted = DottedInitials(piece);
-          AppendSurnameInitials(piece, true, &pending_authors.emplace_back());
-          continue;
-        }
-        references.push_back(YearLastParts(std::move(pending_authors), piece, pending_dotted));
-        pending_authors.clear();
-        pending_dotted.reset();
-        break;
-      case Layout::kYearLast:
-        references.push_back(YearLastParts({}, piece));
-        break;
-      case Layout::kFirstAuthorFull:
-        references.push_back(FirstAuthorFullParts(piece));
-        break;
-      case Layout::kClassic:
-      case Layout::kNone:
-        references.push_back(ClassicParts(piece));
-        break;
-    }
+namespace {
+
+// Layout c: a piece that is one co-author's name and nothing else, whatever
+// its form: "Cheng M.", "Milajerdi", "Escofet Xavier", "Maaten Der L.Van".
+bool IsCoAuthorPiece(std::string_view piece) {
+  if (IsBareAuthor(piece)) return true;
+  if (piece.find(',') != std::string_view::npos || piece.size() > 60) return false;
+  // The words of a surname, full stops read as blanks: "Der L.Van".
+  std::string words(piece);
+  for (char& c : words) {
+    if (c == '.') c = ' ';
   }
-  if (!pending_authors.empty()) {
+  return LooksLikeSurname(words);
+}
+
+// Whether a piece starts a reference of its own by its author list.
+bool BeginsAuthorList(std::string_view piece, Layout layout) {
+  size_t comma = piece.find(", ");
+  std::string_view first = comma == std::string_view::npos ? piece : piece.substr(0, comma);
+  if (IsSurnameInitials(first)) return true;
+  if (layout == Layout::kFirstAuthorFull) return BeginsWithFullFirstAuthor(piece);
+  return false;
+}
+
+// One reference being gathered from the pieces of a cell.
+struct Gathered {
+  std::vector<std::string> co_authors;  // layout c: the name pieces before the title
+  std::vector<std::string> odd_names;   // those of them not written "Surname I."
+  std::optional<bool> dotted;           // the style of their initials
+  size_t begin = 0, end = 0;            // the text pieces, a span of the cell
+  int pieces = 0;
+  bool closed = false;  // its last piece ends in "(YYYY)"
+};
+
+ReferenceParts Finish(std::string_view cell, Gathered& gathered, Layout layout) {
+  std::string_view text = cell.substr(gathered.begin, gathered.end - gathered.begin);
+  ReferenceParts parts;
+  if (gathered.pieces == 0) {
     // A list that ends in co-authors without their reference: keep the names.
-    references.push_back(YearFirst(std::move(pending_authors), "", 0));
+    parts = YearFirst(std::move(gathered.co_authors), "", 0);
+  } else if (layout == Layout::kSplitAuthors) {
+    parts = YearLastParts(std::move(gathered.co_authors), text, gathered.dotted);
+  } else if (layout == Layout::kFirstAuthorFull) {
+    parts = FirstAuthorFullParts(text);
+  } else {
+    parts = YearLastParts({}, text);
+  }
+  if (gathered.pieces > 1) {
+    parts.notes.push_back("gathered from " + std::to_string(gathered.pieces) +
+                          " pieces: \"; \" inside the reference");
+  }
+  for (const std::string& name : gathered.odd_names) {
+    parts.notes.push_back("\"" + name + "\" taken for a co-author");
+  }
+  gathered = Gathered();
+  return parts;
+}
+
+// Layout c: pieces that are no "Surname I." name, before a reference that
+// names no author of its own or at the end of the cell, are references
+// without a year themselves ("TechTarget Search Security Website"), not
+// co-authors.
+void TakeOddNamesApart(Gathered& gathered, std::vector<ReferenceParts>& references) {
+  if (gathered.co_authors.empty() || gathered.odd_names.size() != gathered.co_authors.size()) {
+    return;
+  }
+  for (const std::string& name : gathered.odd_names) references.push_back(YearLastParts({}, name));
+  gathered = Gathered();
+}
+
+// Layouts b, c and d: a piece starts a new reference only after one that
+// ends in "(YYYY)" or where it begins an author list; otherwise the "; " was
+// part of a title or source.
+std::vector<ReferenceParts> SplitYearLast(std::string_view cell, Layout layout) {
+  std::vector<ReferenceParts> references;
+  Gathered gathered;
+  for (std::string_view piece : SplitViews(cell, "; ")) {
+    size_t begin = static_cast<size_t>(piece.data() - cell.data());
+    size_t end = begin + piece.size();
+    if (layout == Layout::kSplitAuthors && TrailingYearToken(piece).year == 0 &&
+        IsCoAuthorPiece(piece)) {
+      if (gathered.pieces > 0) references.push_back(Finish(cell, gathered, layout));
+      std::string& name = gathered.co_authors.emplace_back();
+      if (IsBareAuthor(piece)) {
+        if (gathered.co_authors.size() == 1) gathered.dotted = DottedInitials(piece);
+        AppendSurnameInitials(piece, true, &name);
+      } else {
+        name.assign(piece);
+        gathered.odd_names.push_back(name);
+      }
+      continue;
+    }
+    bool continues = gathered.pieces > 0 && !gathered.closed && !BeginsAuthorList(piece, layout);
+    if (!continues) {
+      if (gathered.pieces > 0) references.push_back(Finish(cell, gathered, layout));
+      if (!BeginsAuthorList(piece, layout)) TakeOddNamesApart(gathered, references);
+      gathered.begin = begin;
+    }
+    gathered.end = end;
+    ++gathered.pieces;
+    gathered.closed = TrailingYearToken(piece).year != 0;
+  }
+  if (gathered.pieces == 0) TakeOddNamesApart(gathered, references);
+  if (gathered.pieces > 0 || !gathered.co_authors.empty()) {
+    references.push_back(Finish(cell, gathered, layout));
+  }
+  return references;
+}
+
+}  // namespace
+
+std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout) {
+  if (layout == Layout::kYearLast || layout == Layout::kSplitAuthors ||
+      layout == Layout::kFirstAuthorFull) {
+    return SplitYearLast(cell, layout);
+  }
+  std::vector<ReferenceParts> references;
+  for (std::string_view piece : SplitViews(cell, "; ")) {
+    references.push_back(ClassicParts(piece));
   }
   return references;
 }

@@ -139,7 +139,7 @@ void AddReferences(Paper& paper, std::vector<ReferenceParts> references) {
   std::vector<std::string> changes;
   paper.references.reserve(paper.references.size() + references.size());
   for (ReferenceParts& parts : references) {
-    changes.clear();
+    changes = std::move(parts.notes);
     paper.references.push_back(FinishReference(std::move(parts), changes));
     for (const std::string& change : changes) {
       paper.changes.push_back("reference " + std::to_string(paper.references.size()) + ": " +

@@ -20,6 +20,7 @@ struct ReferenceParts {
   int year = 0;
   size_t year_begin = 0;
   size_t year_end = 0;
+  std::vector<std::string> notes;  // what the splitter decided, for the log
 };
 
 // Parts with the year moved in front of the rest: "(YYYY) rest".

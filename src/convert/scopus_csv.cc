@@ -61,6 +61,7 @@ enum Column {
   kEid,
   kConference,
   kReferences,
+  kPublicationStage,
   kColumnCount
 };
 
@@ -91,6 +92,7 @@ constexpr const char* kColumnNames[kColumnCount] = {
     "EID",
     "Conference name",
     "References",
+    "Publication Stage",
 };
 
 // One record of the export: its cells in the reader's shared buffer.
@@ -136,6 +138,7 @@ void MapRecord(const Columns& columns, const Row& row, Paper& paper, Layout& lay
                InputFigures& figures) {
   paper.document_type = columns.Get(row, kDocumentType);
   paper.type = RisType(paper.document_type);
+  paper.in_press = FoldKey(columns.Get(row, kPublicationStage)) == "articleinpress";
   paper.title = columns.Get(row, kTitle);
   paper.source_title = columns.Get(row, kSourceTitle);
   paper.abbreviated_source = columns.Get(row, kAbbreviatedSource);
@@ -284,9 +287,7 @@ void ReadScopusCsv(InputFile& file, const PreparedSink& sink, InputFigures& figu
   workers.Finish();
   if (reader.ended_in_open_quote() && records == 0) first_cut_line = reader.malformed_line();
   if (first_cut_line != 0) {
-    throw ConvertError(file.path() + ": the file ends inside its first record (line " +
-                       std::to_string(first_cut_line) +
-                       "): the export is cut off; export it again");
+    throw CutInFirstRecord(file, first_cut_line);
   }
   if (reader.ended_in_open_quote()) {
     figures.skipped.push_back({reader.malformed_line(),

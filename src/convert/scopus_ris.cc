@@ -186,6 +186,9 @@ class RisRecordReader {
       in_references_ = true;
       AddReferenceLine(Trim(std::string_view(note).substr(note.find(':') + 1)));
     } else {
+      if (StartsWith(note, "Publication Stage:")) {
+        paper_.in_press = FoldKey(AfterColon(note)) == "articleinpress";
+      }
       paper_.other_notes.push_back(note);
     }
   }

@@ -17,6 +17,8 @@ constexpr std::size_t kMaybeCut = 240;
 constexpr int kFirstYear = 1000;
 constexpr int kLastYear = 2100;
 constexpr std::size_t kTitleWords = 4;
+constexpr std::size_t kTitleTokens = 12;
+constexpr std::size_t kSourceTokens = 8;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -174,19 +176,37 @@ bool IsStopWord(std::string_view w) {
       "at",  "from", "as",  "is",  "are", "its", "into", "via", "or",  "be",   "we",
       "do",  "not",  "vs",  "de",  "la",  "le",  "les",  "et",  "des", "du",   "der",
       "die", "das",  "und", "von", "im",  "el",  "los",  "las", "en",  "y",    "del"};
+  if (w.size() > 4) return false;  // longer than any of them: most words stop here
   for (std::string_view s : kWords) {
     if (s == w) return true;
   }
   return false;
 }
 
-// The first significant words of a title; text in square brackets (Scopus's
-// "[No title available]") is no title.
-void TitleWords(std::string_view title, std::vector<std::string>* words) {
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// U+2010 .. U+203F, the general punctuation (dashes, quotes, the apostrophe
+// "’"), which divides words as ASCII punctuation does.
+bool IsPunctuationAt(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
+         static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+         static_cast<unsigned char>(s[i + 2]) >= 0x90;
+}
+
+// The significant words of a title, at most `limit`; text in square
+// brackets (Scopus's "[No title available]") is no title. A source keeps its
+// one-letter words ("Phys. Rev. B").
+void SignificantWords(std::string_view title, std::size_t limit, bool keep_letters,
+                      std::vector<std::string>* words) {
   std::size_t kept = 0;
   std::size_t i = 0;
   int bracket = 0;
-  while (i < title.size() && kept < kTitleWords) {
+  while (i < title.size() && kept < limit) {
     char c = title[i];
     if (c == '[') ++bracket;
     if (c == ']' && bracket > 0) --bracket;
@@ -194,19 +214,40 @@ void TitleWords(std::string_view title, std::vector<std::string>* words) {
       ++i;
       continue;
     }
+    if (IsPunctuationAt(title, i)) {
+      i += 3;
+      continue;
+    }
     std::size_t start = i;
     while (i < title.size() &&
-           (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i]))) {
+           (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i])) &&
+           !IsPunctuationAt(title, i)) {
       ++i;
     }
     if (kept == words->size()) words->emplace_back();
     std::string& word = (*words)[kept];
-    SetFolded(&word, title.substr(start, i - start));
+    const std::string_view raw = title.substr(start, i - start);
+    if (IsAscii(raw)) {  // letters and digits only: folding is lower case
+      word.assign(raw);
+      for (char& ch : word) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    } else {
+      SetFolded(&word, raw);
+    }
     // One letter alone is an article, an initial or the "s" of a possessive.
     bool letter = word.size() == 1 && !IsDigit(word[0]);
-    if (!word.empty() && !letter && !IsStopWord(word)) ++kept;
+    bool possessive =
+        word == "s" && start > 0 &&
+        (title[start - 1] == '\'' || (start >= 3 && title.substr(start - 3, 3) == "\xE2\x80\x99"));
+    if (!word.empty() && (keep_letters || !letter) && !possessive && !IsStopWord(word)) ++kept;
   }
   words->resize(kept);
+}
+
+void TitleWords(std::string_view title, ParsedReference* out) {
+  SignificantWords(title, kTitleTokens, false, &out->title_tokens);
+  const std::size_t n = std::min(kTitleWords, out->title_tokens.size());
+  out->title_words.resize(n);
+  for (std::size_t i = 0; i < n; ++i) out->title_words[i] = out->title_tokens[i];
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
@@ -226,19 +267,25 @@ void SetToken(std::string* field, std::string_view s, bool keep_hyphens) {
   }
 }
 
+// "L1" and "e128" are pages 1 and 128: the letters before the first digit go.
+bool SetPage(std::string* page, std::string_view s) {
+  SetToken(page, s, false);
+  std::size_t digit = page->find_first_of("0123456789");
+  if (digit != std::string::npos && digit <= 2) page->erase(0, digit);
+  return true;
+}
+
 // A page piece: "pp. 1460-1463", "p. 392", "art. no. 093902", WoS "P751", "PE128", "ARTN 12".
 bool PageOf(std::string_view q, std::string* page) {
   for (std::string_view marker : {"pp.", "p.", "pp ", "art. no.", "Art. No.", "ARTN "}) {
     if (StartsWith(q, marker)) {
-      SetToken(page, Trim(q.substr(marker.size())), false);
-      return true;
+      return SetPage(page, Trim(q.substr(marker.size())));
     }
   }
   if (q.size() >= 2 && q.size() <= 16 && q[0] == 'P' && q.find(' ') == std::string_view::npos) {
     std::size_t digit = (q[1] >= 'A' && q[1] <= 'Z') ? 2 : 1;
     if (digit < q.size() && IsDigit(q[digit])) {
-      SetToken(page, q.substr(1), false);
-      return true;
+      return SetPage(page, q.substr(1));
     }
   }
   return false;
@@ -256,8 +303,19 @@ bool VolumeOf(std::string_view q, std::string* volume) {
       }
     }
   }
+  // "IT-8", "A240", "A-240": a series letter or two before the number.
+  std::size_t letters = 0;
+  while (letters < q.size() && letters < 3 && q[letters] >= 'A' && q[letters] <= 'Z') ++letters;
+  if (letters > 0 && letters <= 2) {
+    std::size_t at = letters < q.size() && q[letters] == '-' ? letters + 1 : letters;
+    if (at < q.size() && IsDigit(q[at])) q = q.substr(at);
+  }
   if (q.empty() || !IsDigit(q[0])) return false;
   SetToken(volume, q, true);
+  // "98-C" and "98C" are one volume ("272-276" keeps its hyphen).
+  for (std::size_t i = 0; i + 1 < volume->size(); ++i) {
+    if ((*volume)[i] == '-' && !IsDigit((*volume)[i + 1])) volume->erase(i, 1);
+  }
   return !volume->empty();
 }
 
@@ -296,7 +354,7 @@ void ParseAfterYear(std::string_view rest, ParsedReference* out) {
   thread_local std::string scratch;
   if (out->title_words.empty() && pieces.size() >= 2 && !pieces[1].empty() &&
       LooksLikeTitle(pieces[0]) && !PageOf(pieces[1], &scratch) && !VolumeOf(pieces[1], &scratch)) {
-    TitleWords(pieces[0], &out->title_words);
+    TitleWords(pieces[0], out);
     j = 1;
   }
   std::string_view source = pieces[j];
@@ -304,6 +362,7 @@ void ParseAfterYear(std::string_view rest, ParsedReference* out) {
     source.remove_suffix(1);
   }
   SetFolded(&out->source, source);
+  SignificantWords(source, kSourceTokens, true, &out->source_tokens);
   for (++j; j < pieces.size(); ++j) {
     std::string_view q = pieces[j];
     if (q.empty()) continue;
@@ -407,7 +466,9 @@ void ParseReferenceInto(std::string_view text, ParsedReference* reference) {
   out.anonymous = out.corporate = false;
   out.year = 0;
   out.title_words.clear();
+  out.title_tokens.clear();
   out.source.clear();
+  out.source_tokens.clear();
   out.volume.clear();
   out.first_page.clear();
   std::string_view t = Trim(text);
@@ -452,7 +513,7 @@ void ParseReferenceInto(std::string_view text, ParsedReference* reference) {
   std::size_t k = ParseAuthors(pieces, &out);
   if (k < pieces.size()) {
     std::size_t from = static_cast<std::size_t>(pieces[k].data() - t.data());
-    TitleWords(front.substr(from), &out.title_words);
+    TitleWords(front.substr(from), &out);
   }
   if (out.year) ParseAfterYear(Trim(t.substr(close)), &out);
 }

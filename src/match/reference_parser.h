@@ -22,11 +22,13 @@ struct ParsedReference {
   bool anonymous = false;  // no author, or "Anonymous", "Anon", "[Anonymous]"
   bool corporate = false;  // an author without initials: an organisation or a bare name
   int year = 0;            // 0 when the text shows no year
-  std::vector<std::string> title_words;  // the first four significant words of the title
+  std::vector<std::string> title_words;   // the first four significant words of the title
+  std::vector<std::string> title_tokens;  // its significant words, up to 12
   std::string source;
+  std::vector<std::string> source_tokens;  // the source's words but stop words, letters kept
   std::string volume;
-  std::string first_page;
-  std::string doi;  // "10.<registrant>/<suffix>", ASCII lower case
+  std::string first_page;  // without the letters before its first digit ("L1" is "1")
+  std::string doi;         // "10.<registrant>/<suffix>", ASCII lower case
 };
 
 ParsedReference ParseReference(std::string_view text);

@@ -44,12 +44,32 @@ void PartValues::Merge(std::uint32_t into, std::uint32_t from) {
   several_[into] = std::move(both);
 }
 
-WorkJoiner::WorkJoiner(std::vector<std::int32_t> volumes, std::vector<std::int32_t> pages)
+WorkJoiner::WorkJoiner(std::vector<std::int32_t> volumes, std::vector<std::int32_t> pages,
+                       std::vector<std::int32_t> dois)
     : parent_(volumes.size()),
       size_(volumes.size(), 1),
       volume_(std::move(volumes)),
-      page_(std::move(pages)) {
+      page_(std::move(pages)),
+      doi_(dois.empty() ? std::vector<std::int32_t>(parent_.size(), kNone) : std::move(dois)) {
   std::iota(parent_.begin(), parent_.end(), 0u);
+}
+
+void WorkJoiner::SetTitles(std::vector<std::uint32_t> titled, TitlesAgree agree) {
+  // Called before any join: every text is its own root.
+  titled_ = std::move(titled);
+  titles_agree_ = std::move(agree);
+}
+
+bool WorkJoiner::Refused(std::uint32_t a, std::uint32_t b, bool pages_may_differ) {
+  std::uint32_t ra = Find(a), rb = Find(b);
+  if (ra == rb) return false;
+  if (volume_.Conflict(ra, rb) || doi_.Conflict(ra, rb)) return true;
+  if (!pages_may_differ && page_.Conflict(ra, rb)) return true;
+  if (!titled_.empty() && titled_[ra] != kNoText && titled_[rb] != kNoText &&
+      !titles_agree_(titled_[ra], titled_[rb])) {
+    return true;
+  }
+  return Apart(ra, rb);
 }
 
 void WorkJoiner::KeepApart(std::uint32_t a, std::uint32_t b) {
@@ -83,18 +103,19 @@ bool WorkJoiner::Apart(std::uint32_t ra, std::uint32_t rb) const {
   return false;
 }
 
-bool WorkJoiner::Join(std::uint32_t a, std::uint32_t b, const char* rule, bool check_parts) {
+bool WorkJoiner::Join(std::uint32_t a, std::uint32_t b, const char* rule, bool check_parts,
+                      bool pages_may_differ) {
   std::uint32_t ra = Find(a), rb = Find(b);
   if (ra == rb) return true;
-  if (check_parts && (volume_.Conflict(ra, rb) || page_.Conflict(ra, rb))) {
-    return false;
-  }
+  if (check_parts && Refused(ra, rb, pages_may_differ)) return false;
   if (Apart(ra, rb)) return false;
   if (size_[ra] < size_[rb]) std::swap(ra, rb);
   parent_[rb] = ra;
   size_[ra] += size_[rb];
   volume_.Merge(ra, rb);
   page_.Merge(ra, rb);
+  doi_.Merge(ra, rb);
+  if (!titled_.empty() && titled_[ra] == kNoText) titled_[ra] = titled_[rb];
   if (!apart_.empty() && !apart_[rb].empty()) {
     std::vector<std::uint32_t> tags;
     std::merge(apart_[ra].begin(), apart_[ra].end(), apart_[rb].begin(), apart_[rb].end(),

@@ -1,7 +1,8 @@
 // Union-find over the texts of one cited year, with the refusals that keep
 // different works apart: two groups are not joined when both have a volume,
-// or both a first page, and these differ, or when a user decision keeps a
-// text of one apart from a text of the other. A group never comes to hold two
+// a first page or a DOI and these differ, when both have a title and the
+// titles name different works, or when a user decision keeps a text of one
+// apart from a text of the other. A group never comes to hold two
 // different volumes or pages through a checked join, so a refusal holds
 // however long the chain of joins that would have bridged it. Only unchecked
 // joins (the user's, and equal folded texts) make a group with several
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -42,9 +44,18 @@ class WorkJoiner {
  public:
   static constexpr std::int32_t kNone = PartValues::kNone;  // no volume (or page) known
 
-  // `volumes` and `pages` give each text's value as a small number (kNone
-  // when the text shows none).
-  WorkJoiner(std::vector<std::int32_t> volumes, std::vector<std::int32_t> pages);
+  static constexpr std::uint32_t kNoText = UINT32_MAX;
+  // Says whether the works of two texts with titles may be one: a group keeps
+  // the first text with a title it took in, and a checked join of two groups
+  // that both have one asks this of the two.
+  using TitlesAgree = std::function<bool(std::uint32_t, std::uint32_t)>;
+
+  // `volumes`, `pages` and `dois` give each text's value as a small number
+  // (kNone when the text shows none).
+  WorkJoiner(std::vector<std::int32_t> volumes, std::vector<std::int32_t> pages,
+             std::vector<std::int32_t> dois = {});
+  // The texts with a title (their own index, kNoText for the others) and the test of two.
+  void SetTitles(std::vector<std::uint32_t> titled, TitlesAgree agree);
 
   // Marks texts a and b as kept apart, before any join.
   void KeepApart(std::uint32_t a, std::uint32_t b);
@@ -53,7 +64,12 @@ class WorkJoiner {
   // Joins the groups of a and b under `rule` unless a refusal forbids it;
   // `check_parts` says whether volume and page refuse. True when a and b end
   // in one group (also when they were already).
-  bool Join(std::uint32_t a, std::uint32_t b, const char* rule, bool check_parts);
+  // `pages_may_differ` lets a checked join through different first pages (the
+  // caller has seen the same title, or pages one or two apart).
+  bool Join(std::uint32_t a, std::uint32_t b, const char* rule, bool check_parts,
+            bool pages_may_differ = false);
+  // True when a checked join of the groups of a and b would be refused.
+  bool Refused(std::uint32_t a, std::uint32_t b, bool pages_may_differ = false);
 
   // One membership per text: works numbered by their first text, rules from
   // the joins by which each text was reached from its work's first text.
@@ -70,6 +86,9 @@ class WorkJoiner {
   std::vector<std::uint32_t> size_;
   PartValues volume_;
   PartValues page_;
+  PartValues doi_;
+  std::vector<std::uint32_t> titled_;  // per root: its first text with a title, or kNoText
+  TitlesAgree titles_agree_;
   // Per root, sorted: 2 * decision + side for each kept-apart text in the group.
   std::vector<std::vector<std::uint32_t>> apart_;
   std::uint32_t decisions_ = 0;

@@ -22,6 +22,7 @@
 
 #include "match/fold.h"
 #include "match/reference_parser.h"
+#include "match/similar_joins.h"
 #include "match/work_joiner.h"
 
 namespace refyears::match {
@@ -106,7 +107,11 @@ class KeyColumn {
 // The parts of each text the variant rules compare.
 struct VariantKeys {
   KeyColumn doi, volume_page, title;
-  std::vector<std::int32_t> volume, page;  // interned, WorkJoiner::kNone when absent
+  std::vector<std::int32_t> volume, page, dois;  // interned, WorkJoiner::kNone when absent
+  // The parsed texts, in a pool kept from year to year so that their buffers
+  // are reused rather than allocated again for each text.
+  std::vector<ParsedReference>* parsed = nullptr;
+  std::vector<TextParts> parts;
 };
 
 std::int32_t Intern(const std::string& value, std::unordered_map<std::string, std::int32_t>* ids) {
@@ -114,14 +119,26 @@ std::int32_t Intern(const std::string& value, std::unordered_map<std::string, st
   return ids->try_emplace(value, static_cast<std::int32_t>(ids->size())).first->second;
 }
 
+std::vector<ParsedReference>& Pool(std::size_t n) {
+  thread_local std::vector<ParsedReference> pool;
+  if (pool.size() < n) pool.resize(n);
+  return pool;
+}
+
 VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
   const std::size_t n = texts.size();
-  VariantKeys keys{KeyColumn(n), KeyColumn(n), KeyColumn(n), std::vector<std::int32_t>(n),
-                   std::vector<std::int32_t>(n)};
-  std::unordered_map<std::string, std::int32_t> volumes, pages;
-  thread_local ParsedReference p;
+  VariantKeys keys{KeyColumn(n),
+                   KeyColumn(n),
+                   KeyColumn(n),
+                   std::vector<std::int32_t>(n),
+                   std::vector<std::int32_t>(n),
+                   std::vector<std::int32_t>(n),
+                   &Pool(n),
+                   std::vector<TextParts>(n)};
+  std::unordered_map<std::string, std::int32_t> volumes, pages, dois;
   char year[16];
   for (std::size_t i = 0; i < n; ++i) {
+    ParsedReference& p = (*keys.parsed)[i];
     ParseReferenceInto(texts[i].text, &p);
     if (!p.doi.empty()) {
       keys.doi.Open(i) += p.doi;
@@ -129,6 +146,13 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
     }
     keys.volume[i] = Intern(p.volume, &volumes);
     keys.page[i] = Intern(p.first_page, &pages);
+    keys.dois[i] = Intern(p.doi, &dois);
+    TextParts& t = keys.parts[i];
+    t.reference = &p;
+    t.volume = keys.volume[i];
+    t.page = keys.page[i];
+    t.doi = keys.dois[i];
+    t.title_bits = TitleBits(p.title_tokens);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
     const int year_size =
@@ -188,7 +212,16 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
     keys.volume.assign(n, WorkJoiner::kNone);
     keys.page.assign(n, WorkJoiner::kNone);
   }
-  WorkJoiner joiner(std::move(keys.volume), std::move(keys.page));
+  WorkJoiner joiner(keys.volume, keys.page, keys.dois);
+  if (mode == Mode::kVariants) {
+    std::vector<std::uint32_t> titled(n, WorkJoiner::kNoText);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if ((*keys.parsed)[i].title_tokens.size() >= 2) titled[i] = i;
+    }
+    joiner.SetTitles(std::move(titled), [&keys](std::uint32_t a, std::uint32_t b) {
+      return TitlesAgree((*keys.parsed)[a], (*keys.parsed)[b]);
+    });
+  }
   if (!decisions.empty()) ApplyDecisions(texts, decisions, &joiner);
 
   KeyColumn folded(mode == Mode::kNone ? 0 : n);
@@ -208,6 +241,7 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
     JoinByKey(keys.doi.Views(), "doi", true, &joiner);
     JoinByKey(keys.volume_page.Views(), "volume-page", true, &joiner);
     JoinByKey(keys.title.Views(), "title", true, &joiner);
+    JoinSimilar(keys.parts, &joiner);
   }
   return joiner.Memberships();
 }

@@ -54,6 +54,7 @@ uint64_t WindowSum(const std::vector<YearRow>& series, size_t k) {
 std::string TopWorkOf(const ReportData& data, int year, uint64_t* ncr) {
   const auto it = data.top_works.find(year);
   if (it == data.top_works.end() || it->second.empty()) return "";
+  // The leading work; a year of placeholders alone names them.
   *ncr = it->second.front().ncr;
   return it->second.front().label;
 }

@@ -39,9 +39,13 @@ const char kPageScript[] = R"JS(
 const char kPeakRule[] =
     "A year of the range is a peak when its deviation from the five-year median is a local "
     "maximum (greater than the deviations of the years before and after it; a year next to one "
-    "without a deviation is none, and neither is either year of a plateau of two equal maxima) "
-    "and lies above the upper inner fence of the non-negative deviations in the range: the third "
-    "quartile plus 1.5 times the interquartile range, with the quartiles of R's default (type 7). "
+    "without a deviation is none, and neither is either year of a plateau of two equal maxima), "
+    "lies above the upper inner fence of the non-negative deviations of the years that can have "
+    "a peak (the third quartile plus 1.5 times the interquartile range, with the quartiles of "
+    "R's default, type 7), rests on at least three references (a deviation of 3 or more) and is "
+    "cited by at least three distinct papers. The years that can have a peak are the cited years "
+    "of the range that lie more than two years before the newest citing year (younger years are "
+    "not yet fully cited; --young-peaks lets them in). Peaks are ranked by their deviation. "
     "peaks.csv lists every local maximum, with flags for this rule, for the outer fence (3 times "
     "the interquartile range) and for the ten largest.";
 
@@ -108,11 +112,17 @@ std::string WorksList(const ReportData& data, int year, uint64_t year_ncr) {
   const auto it = data.top_works.find(year);
   if (it == data.top_works.end() || it->second.empty()) return "<p>No cited work.</p>";
   std::string out = "<ol>";
+  std::string placeholders;  // not ranked: a line after the list
   for (const TopWork& w : it->second) {
-    out += "<li>" + EscapeMarkup(w.label) + " <span class=\"n\">(" + Num(w.ncr) + ", " +
-           Percent(w.ncr, year_ncr) + " of the year)</span></li>";
+    std::string line = EscapeMarkup(w.label) + " <span class=\"n\">(" + Num(w.ncr) + ", " +
+                       Percent(w.ncr, year_ncr) + " of the year)</span>";
+    if (w.placeholders) {
+      placeholders = "<p class=\"n\">" + line + "</p>";
+    } else {
+      out += "<li>" + line + "</li>";
+    }
   }
-  return out + "</ol>";
+  return (out == "<ol>" ? std::string() : out + "</ol>") + placeholders;
 }
 
 }  // namespace

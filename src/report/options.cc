@@ -9,7 +9,7 @@ namespace refyears::report {
 
 const char kUsage[] =
     "Usage: refyears-report [--from YEAR] [--to YEAR] [--top K] [--out DIR]\n"
-    "                       [--match none|exact|variants] [--merges FILE]\n"
+    "                       [--match none|exact|variants] [--merges FILE] [--young-peaks]\n"
     "\n"
     "Reads the tables a refyears run left in the current folder (cr, ti, rpys,\n"
     "median) and writes the spectrogram, the peaks, the cited works, the\n"
@@ -24,6 +24,8 @@ const char kUsage[] =
     "                  punctuation and diacritics) or variants (default; also the\n"
     "                  variant spellings of one work)\n"
     "  --merges FILE   pairs of reference texts to join or keep apart, applied on top\n"
+    "  --young-peaks   let cited years within two years of the newest citing year be\n"
+    "                  peaks (by default they are not: they are not yet fully cited)\n"
     "  --help          this text\n"
     "  --version       the version\n";
 
@@ -47,13 +49,14 @@ bool ParseInt(const char* text, long low, long high, int* value) {
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv) {
-  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kHelp, kVersionOption };
+  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kYoungPeaks, kHelp, kVersionOption };
   static const option kLong[] = {{"from", required_argument, nullptr, kFrom},
                                  {"to", required_argument, nullptr, kTo},
                                  {"top", required_argument, nullptr, kTop},
                                  {"out", required_argument, nullptr, kOut},
                                  {"match", required_argument, nullptr, kMatch},
                                  {"merges", required_argument, nullptr, kMerges},
+                                 {"young-peaks", no_argument, nullptr, kYoungPeaks},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {nullptr, 0, nullptr, 0}};
@@ -103,6 +106,9 @@ ParseResult ParseOptions(int argc, char** argv) {
       case kMerges:
         if (*optarg == '\0') return fail("--merges needs a file name");
         o.merges = optarg;
+        break;
+      case kYoungPeaks:
+        o.young_peaks = true;
         break;
       case kHelp:
         result.outcome = ParseOutcome::kHelp;

@@ -14,7 +14,8 @@ struct Options {
   int top = 5;              // works shown per year
   std::string out = "report";
   match::Mode match = match::Mode::kVariants;
-  std::string merges;  // file of user decisions, "" for none
+  std::string merges;        // file of user decisions, "" for none
+  bool young_peaks = false;  // cited years near the newest citing year may be peaks
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };

@@ -14,10 +14,16 @@ double QuantileType7(const std::vector<double>& sorted, double p) {
   return sorted[low] + (h - static_cast<double>(low)) * (sorted[high] - sorted[low]);
 }
 
-Fences FencesOf(const std::vector<YearRow>& series) {
+bool CanPeak(const YearRow& row, const PeakRule& rule) {
+  if (!row.in_range || row.ncr == 0 || !row.deviation) return false;
+  return rule.young_years || rule.newest_citing_year == 0 ||
+         row.year < rule.newest_citing_year - kYoungYears;
+}
+
+Fences FencesOf(const std::vector<YearRow>& series, const PeakRule& rule) {
   std::vector<double> values;
   for (const YearRow& row : series) {
-    if (row.in_range && row.deviation && *row.deviation >= 0) {
+    if (CanPeak(row, rule) && *row.deviation >= 0) {
       values.push_back(static_cast<double>(*row.deviation));
     }
   }
@@ -33,8 +39,8 @@ Fences FencesOf(const std::vector<YearRow>& series) {
   return fences;
 }
 
-std::vector<LocalMaximum> FindLocalMaxima(const std::vector<YearRow>& series,
-                                          const Fences& fences) {
+std::vector<LocalMaximum> FindLocalMaxima(const std::vector<YearRow>& series, const Fences& fences,
+                                          const PeakRule& rule) {
   std::vector<LocalMaximum> maxima;
   for (size_t k = 1; k + 1 < series.size(); ++k) {
     const YearRow& row = series[k];
@@ -44,17 +50,28 @@ std::vector<LocalMaximum> FindLocalMaxima(const std::vector<YearRow>& series,
     if (!before || !after || *row.deviation <= *before || *row.deviation <= *after) continue;
     LocalMaximum m;
     m.index = k;
+    if (rule.citing_papers) {
+      const auto it = rule.citing_papers->find(row.year);
+      m.papers = it == rule.citing_papers->end() ? 0 : it->second;
+    }
+    const bool supported = CanPeak(row, rule) && *row.deviation >= rule.min_deviation &&
+                           (!rule.citing_papers || m.papers >= rule.min_papers);
     const double d = static_cast<double>(*row.deviation);
-    m.peak = fences.defined && d > fences.inner;
-    m.outer_fence = fences.defined && d > fences.outer;
+    m.peak = supported && fences.defined && d > fences.inner;
+    m.outer_fence = supported && fences.defined && d > fences.outer;
     maxima.push_back(m);
   }
+  // By deviation, the earlier year first on a tie.
   std::vector<size_t> order(maxima.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return *series[maxima[a].index].deviation > *series[maxima[b].index].deviation;
   });
   for (size_t i = 0; i < order.size() && i < 10; ++i) maxima[order[i]].top10 = true;
+  size_t rank = 0;
+  for (size_t i : order) {
+    if (maxima[i].peak) maxima[i].strength_rank = ++rank;
+  }
   return maxima;
 }
 

@@ -175,8 +175,13 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   data.last = std::min(range_last, data.series.back().year);
   for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
   SetPercentiles(data);
-  data.fences = FencesOf(data.series);
-  data.maxima = FindLocalMaxima(data.series, data.fences);
+  PeakRule rule;
+  rule.newest_citing_year =
+      counts.by_citing_year.empty() ? 0 : counts.by_citing_year.rbegin()->first;
+  rule.young_years = options.young_peaks;
+  rule.citing_papers = &pass.citing_papers;
+  data.fences = FencesOf(data.series, rule);
+  data.maxima = FindLocalMaxima(data.series, data.fences, rule);
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
   if (!WriteFiles(data, folder.path(), &error)) return fail(error);
   std::string warning;

@@ -18,6 +18,7 @@ namespace refyears::report {
 struct TopWork {
   std::string label;
   uint64_t ncr = 0;
+  bool placeholders = false;  // the year's texts that name no work, listed after the ranked works
 };
 
 struct ReportData {

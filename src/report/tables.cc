@@ -178,8 +178,8 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
       error);
 }
 
-bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
-                std::string* error) {
+bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
+                      const CitedPaperVisitor& visit, std::string* error) {
   auto table = OpenTable(path, error);
   if (!table) return false;
   int f[3];
@@ -187,9 +187,18 @@ bool VisitCited(const std::string& path, const CitingYears& citing, const CitedV
   return Walk(
       *table,
       [&] {
-        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(table->Raw(f[0])));
+        const std::string_view nr = table->Raw(f[0]);
+        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(nr), nr);
         return true;
       },
+      error);
+}
+
+bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
+                std::string* error) {
+  return VisitCitedPapers(
+      path, citing,
+      [&](int rpy, std::string_view text, int py, std::string_view) { visit(rpy, text, py); },
       error);
 }
 

@@ -60,6 +60,12 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error);
+// The same with the citing paper's nr as stored (the rows of one paper follow
+// each other in cr).
+using CitedPaperVisitor =
+    std::function<void(int rpy, std::string_view text, int py, std::string_view nr)>;
+bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
+                      const CitedPaperVisitor& visit, std::string* error);
 
 // rpys.dbf: year -> count, as the run wrote it.
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error);

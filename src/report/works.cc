@@ -1,7 +1,10 @@
 #include "report/works.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+
+#include "match/placeholder.h"
 
 namespace refyears::report {
 
@@ -53,9 +56,18 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
     for (size_t i = 0; i < n; ++i) members[i] = {i, "exact"};
   }
 
-  // Works as the matcher numbered them.
+  // Works as the matcher numbered them; the texts that name no work are
+  // taken out of theirs into one of their own, numbered last.
   size_t numbered = 0;
   for (const auto& m : members) numbered = std::max(numbered, m.work + 1);
+  size_t placeholder_work = SIZE_MAX;
+  uint64_t placeholder_ncr = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!match::IsPlaceholder(texts[i].text)) continue;
+    if (placeholder_work == SIZE_MAX) placeholder_work = numbered++;
+    members[i] = {placeholder_work, "placeholder"};
+    placeholder_ncr += texts[i].ncr;
+  }
   std::vector<YearWorks::Work> works(numbered);
   std::vector<bool> seen(numbered, false);
   for (size_t i = 0; i < n; ++i) {
@@ -91,6 +103,7 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
     if (works[w].members > 0) rank.push_back(static_cast<uint32_t>(w));
   }
   std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t b) {
+    if ((a == placeholder_work) != (b == placeholder_work)) return b == placeholder_work;
     if (works[a].ncr != works[b].ncr) return works[a].ncr > works[b].ncr;
     const int c = texts[works[a].label].text.compare(texts[works[b].label].text);
     return c != 0 ? c < 0 : a < b;
@@ -105,6 +118,11 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
     first += moved.members;
     moved.members = 0;  // counted again as the members are placed
     result.works.push_back(moved);
+  }
+  if (placeholder_work != SIZE_MAX) {
+    result.placeholders = result.works.size() - 1;
+    result.placeholder_label = "year only or placeholder, " + std::to_string(placeholder_ncr) +
+                               (placeholder_ncr == 1 ? " reference" : " references");
   }
   for (YearWorks::Citations& c : citations) c.work = new_index[c.work];
   std::sort(citations.begin(), citations.end(), [](const auto& a, const auto& b) {

@@ -52,6 +52,11 @@ struct YearWorks {
   std::vector<match::Membership> memberships;  // per text
   std::vector<Work> works;                     // the most cited first (ties: label in byte order)
   std::vector<uint32_t> member_order;  // texts grouped by work in work order, byte order within
+  // The texts that name no work (a year alone, or a placeholder) gathered as
+  // the last "work" of the year, never ranked among the others; SIZE_MAX when
+  // the year has none.
+  size_t placeholders = SIZE_MAX;
+  std::string placeholder_label;  // "year only or placeholder, N references"
   // The rows of each work per citing year, by work (in work order), then by
   // citing year; rows without a citing year are left out.
   struct Citations {
@@ -63,7 +68,11 @@ struct YearWorks {
 
   // "<cited year>-<n>", n = 1 for the most cited work of the year.
   std::string Id(size_t work) const;
-  const std::string& Label(size_t work) const { return texts[works[work].label].text; }
+  const std::string& Label(size_t work) const {
+    return work == placeholders ? placeholder_label : texts[works[work].label].text;
+  }
+  // The works that name a work: all but the placeholders.
+  size_t RankedWorks() const { return works.size() - (placeholders == SIZE_MAX ? 0 : 1); }
 };
 
 class WorkGrouper {

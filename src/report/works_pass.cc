@@ -1,6 +1,8 @@
 #include "report/works_pass.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file.h"
@@ -23,6 +25,33 @@ constexpr uint64_t kRowCost = 254 + 16;
 // formatted (more with --match none, whose keys are the whole texts), so the
 // cap keeps them near 200 MB (a measured peak of 195 MiB at 10 million).
 constexpr uint64_t kRowsInFlight = 256 * 1024;
+
+// The distinct papers citing each year: the rows of one paper follow each
+// other in cr, so a paper is new to a year when it differs from the year's last.
+class CitingPapers {
+ public:
+  void Add(int rpy, std::string_view nr) {
+    if (rpy <= 0 || rpy >= kYears) return;
+    if (last_.empty()) last_.resize(kYears);
+    if (count_.empty()) count_.assign(kYears, 0);
+    std::string& last = last_[rpy];
+    if (count_[rpy] > 0 && last == nr) return;
+    last.assign(nr);
+    ++count_[rpy];
+  }
+  std::map<int, uint64_t> PerYear() const {
+    std::map<int, uint64_t> out;
+    for (int y = 0; y < static_cast<int>(count_.size()); ++y) {
+      if (count_[y] > 0) out[y] = count_[y];
+    }
+    return out;
+  }
+
+ private:
+  static constexpr int kYears = 10000;
+  std::vector<std::string> last_;
+  std::vector<uint64_t> count_;
+};
 
 uint64_t AllNcr(const CitedCounts& counts) {
   uint64_t n = 0;
@@ -81,18 +110,21 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
     return years;
   };
   const WorkGrouper grouper(input.mode, *input.decisions);
+  CitingPapers papers;
 
   if (groups == 1) {  // everything at once: one pass, nothing spilled
     std::map<int, YearTexts> years = texts_of_group(0);
-    if (!VisitCited(
+    if (!VisitCitedPapers(
             input.cr_path, *input.citing,
-            [&](int rpy, std::string_view text, int py) {
+            [&](int rpy, std::string_view text, int py, std::string_view nr) {
               counts.Add(rpy, py);
+              papers.Add(rpy, nr);
               if (in_range(rpy)) years[rpy].Add(text, py);
             },
             error)) {
       return false;
     }
+    result->citing_papers = papers.PerYear();
     YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out);
     pipeline.Add(std::move(years));
     pipeline.Finish(&result->works, &result->top_works);
@@ -116,13 +148,15 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
         return false;
       }
     }
-    bool ok = VisitCited(
+    bool ok = VisitCitedPapers(
         input.cr_path, *input.citing,
-        [&](int rpy, std::string_view text, int py) {
+        [&](int rpy, std::string_view text, int py, std::string_view nr) {
           counts.Add(rpy, py);
+          papers.Add(rpy, nr);
           if (in_range(rpy)) spills[group_of[rpy]].Add(rpy, py, text);
         },
         error);
+    result->citing_papers = papers.PerYear();
     for (SpillWriter& spill : spills) ok = spill.Close(error) && ok;
     if (!ok) {
       remove_spills();

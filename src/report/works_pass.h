@@ -34,7 +34,8 @@ struct WorksPassInput {
 };
 
 struct WorksPassResult {
-  CitedCounts counts;  // of the whole of cr
+  CitedCounts counts;                     // of the whole of cr
+  std::map<int, uint64_t> citing_papers;  // cited year -> distinct papers citing it
   std::map<int, std::vector<TopWork>> top_works;
   uint64_t works = 0;
 };

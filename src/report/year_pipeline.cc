@@ -92,11 +92,15 @@ void YearPipeline::Group(Job& job) {
   {
     const YearWorks works = grouper_.Group(job.year, job.texts);
     job.texts = YearTexts();
-    job.count = works.works.size();
+    job.count = works.RankedWorks();
     AppendCitedWorksRows(job.works, works, job.rows, all_ncr_, span_);
     AppendWorkMembersRows(job.members, works);
-    for (size_t w = 0; w < works.works.size() && w < static_cast<size_t>(top_); ++w) {
+    for (size_t w = 0; w < works.RankedWorks() && w < static_cast<size_t>(top_); ++w) {
       job.top.push_back({works.Label(w), works.works[w].ncr});
+    }
+    if (works.placeholders != SIZE_MAX) {
+      job.top.push_back(
+          {works.Label(works.placeholders), works.works[works.placeholders].ncr, true});
     }
   }
   // A year's texts and the matcher's keys are small blocks from this thread's

@@ -18,16 +18,6 @@ const std::string kHeader = "Authors,Title,Year,Source title,References,EID\n";
 const std::string kGoodCsv =
     kHeader + "Kiss A.,A title,2020,J,\"Smith, J., Old (1999) J\",2-s2.0-1\n";
 
-// The names in `dir` other than the inputs the test wrote.
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(CommandLine, HelpVersionAndUsageErrors) {
   struct {
     std::vector<std::string> args;

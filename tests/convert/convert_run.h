@@ -39,6 +39,12 @@ std::string CorpusNewDir();
 // written"), -1 when the label is missing.
 long SummaryFigure(const std::string& err, const std::string& label);
 
+// The names in `dir`, sorted.
+std::vector<std::string> Listing(const std::string& dir);
+
+// `bytes` compressed as a gzip file.
+std::string Gzip(const std::string& bytes);
+
 // A test name made of a file name: letters and digits, "_" for the rest;
 // "NoCorpus" for the empty name that stands for a missing folder.
 std::string FileTestName(const std::string& file);

@@ -135,11 +135,24 @@ TEST_P(CorpusNew, ConvertsAndRunsWithEveryReferenceAndItsYear) {
   SourceFigures source = Figures(input, dir.path());
 
   // Every reference of the input is written (or went with a dropped duplicate
-  // paper), and the run reads every one it was given as a row of its own.
+  // paper), and the run reads every one it was given as a row of its own. In
+  // layouts b, c and d a reference may hold "; " and is then written as one:
+  // there every piece that ends in "(YYYY)" ends one reference with that year.
   long written = SummaryFigure(convert.err, "references written");
   long with_duplicates = std::max(0L, SummaryFigure(convert.err, "references)"));
-  EXPECT_EQ(written + with_duplicates, source.refs) << convert.err;
   EXPECT_EQ(static_cast<long>(tables.cr.size()), written);
+  bool scopus_csv = GetParam().ends_with(".csv");
+  bool only_classic = convert.err.find(", layout a:") != std::string::npos;
+  if (scopus_csv && !only_classic) {
+    EXPECT_LE(written + with_duplicates, source.refs) << convert.err;
+    long dated = std::count_if(tables.cr.begin(), tables.cr.end(),
+                               [](const CitedRow& row) { return row.rpy != 0; });
+    if (with_duplicates == 0 && GetParam().find("_scopus_a") == std::string::npos) {
+      EXPECT_EQ(dated, source.with_year);
+    }
+  } else {
+    EXPECT_EQ(written + with_duplicates, source.refs) << convert.err;
+  }
 
   // No reference line of the output is cut by the run's normaliser (900
   // bytes or more) or ends its list early (a "-" as its fifth byte).

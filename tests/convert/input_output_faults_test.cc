@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,30 +49,6 @@ std::string RisExport(int records) {
            "\nPY  - 2020\nN1  - References: Smith, J., Old (1999) J\nER  - \n\n";
   }
   return ris;
-}
-
-std::string Gzip(const std::string& bytes) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
-            Z_OK);
-  std::string out(deflateBound(&stream, bytes.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Feeds `bytes` to the FIFO `path` on a thread of its own, once a reader
@@ -163,6 +139,16 @@ TEST(ReadOnce, PipesFifosAndGzipConvertLikeTheFile) {
   }
 }
 
+// A pipe named twice would give each name part of its bytes.
+TEST(ReadOnce, APipeNamedTwiceIsRefused) {
+  ScratchDir dir;
+  ProcessResult run = testing::Run({REFYEARS_CONVERT_BINARY, "/dev/stdin", "/dev/stdin"},
+                                   dir.path(), RisExport(3000));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("/dev/stdin: is given twice"), std::string::npos) << run.err;
+  EXPECT_TRUE(Listing(dir.path()).empty());
+}
+
 // A cell too many or too few would put every later cell under the wrong
 // column: such a record is skipped and logged with its line.
 TEST(MalformedCsv, ARecordWithAWrongCellCountIsSkippedAndLogged) {
@@ -217,6 +203,8 @@ TEST(Refusals, EachSaysWhy) {
       {"an empty file", "", 1, "in.txt: not an export this program reads: the file is empty"},
       {"a ZIP archive", std::string("PK\x03\x04\x14\0\0\0", 8) + "export.csv", 1,
        "the file is a ZIP archive; unpack it first"},
+      {"a workbook", std::string("PK\x03\x04\x14\0\0\0", 8) + "[Content_Types].xml", 1,
+       "the file is a spreadsheet workbook; save it as \"CSV UTF-8\" first"},
       {"a web page", "\n<!DOCTYPE html>\n<html><body>Session expired</body></html>\n", 1,
        "the file is a web page, not an export"},
       {"a CSV cut inside its first record", kHeader + "Kiss A.,\"A title that nev", 1,
@@ -250,7 +238,8 @@ std::string InputWithALongLog() {
   return csv;
 }
 
-// A write that fails (here a file-size limit stands in for a full disk)
+// A write that fails (here a file-size limit stands in for a full disk,
+// without the shell's help: the program itself takes EFBIG over SIGXFSZ)
 // leaves exit 1 with nothing new: neither output is put in place, no
 // temporary file stays, and the outputs of an earlier run are as they were.
 TEST(WriteFailure, LeavesNothingNewAndTheOldOutputsAsTheyWere) {
@@ -353,7 +342,12 @@ bool HasTemporaryFile(const std::string& dir) {
 // with it. The input is a FIFO that stops giving bytes halfway, so the
 // program waits with both outputs open.
 TEST(Signals, RemoveTheTemporaryFiles) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGQUIT dumps a core by default: none, so that the folder stays clean.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &core);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     ScratchDir dir;
     mkfifo(dir.File("fifo").c_str(), 0600);

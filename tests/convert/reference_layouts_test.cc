@@ -75,13 +75,104 @@ TEST(ReferenceLayouts, ClassicAndSplitAuthorCellsGiveTheirReferencesWhole) {
   const std::string split =
       "Cheng M.; Xue Y.; Cui M., Global burden, Spine, 50, pp. E128-E139, (2025); Lysenko S., "
       "The role of AI, Econ. Aff., 69, (2024); Sengar S. S.; Hasan A. B., Generative AI, "
-      "Multimedia Tools and Applications; The global epidemic of low back pain, Lancet, (2023)";
+      "Multimedia Tools and Applications; Davenport T.; Kalakota R., The potential, Future "
+      "Healthc J, 6, (2019)";
   EXPECT_EQ(Written(split, DetectLayout(split, Layout::kNone)),
             (std::vector<std::string>{
                 "Cheng, M., Xue, Y., Cui, M., (2025) Global burden, Spine, 50, pp. E128-E139",
                 "Lysenko, S., (2024) The role of AI, Econ. Aff., 69",
                 "Sengar, S.S., Hasan, A.B., Generative AI, Multimedia Tools and Applications",
-                "(2023) The global epidemic of low back pain, Lancet"}));
+                "Davenport, T., Kalakota, R., (2019) The potential, Future Healthc J, 6"}));
+}
+
+// In layouts b, c and d a piece between "; " starts a reference only after
+// one that ends in "(YYYY)" or where it begins an author list: a title or
+// source may hold "; ", and layout c co-authors come in any form. Cells cut
+// down from real exports.
+TEST(ReferenceLayouts, APieceStartsAReferenceOnlyAfterAYearOrWithAnAuthorList) {
+  struct {
+    const char* from;
+    Layout layout;
+    const char* cell;
+    std::vector<std::string> written;
+    std::vector<int> gathered;  // the references gathered from several pieces
+  } cases[] = {
+      {"bibx_2025_scopus_b",
+       Layout::kYearLast,
+       "Yang F.J., Yang C.P., The influence of annealing on the; microstructure of FeCo thin "
+       "films, J. Mater. Sci.: Mater. Electron., 28, 16, pp. 11733-11737, (2017); Kang W., "
+       "Proc. IEEE, 104, (2016)",
+       {"Yang, F.J., Yang, C.P., (2017) The influence of annealing on the; microstructure of "
+        "FeCo thin films, J. Mater. Sci.: Mater. Electron., 28, 16, pp. 11733-11737",
+        "Kang, W., (2016) Proc. IEEE, 104"},
+       {1}},
+      {"litstudy_2023_scopus_b",
+       Layout::kYearLast,
+       "Stewart K.A., Teaching Corner, Journal of Bioethical Inquiry; J Bioeth Inq, 12, 1, pp. "
+       "57-61, (2015)",
+       {"Stewart, K.A., (2015) Teaching Corner, Journal of Bioethical Inquiry; J Bioeth Inq, 12, "
+        "1, pp. 57-61"},
+       {1}},
+      {"bibx_2025_scopus_b: names without a reference, then an elided particle",
+       Layout::kYearLast,
+       "Nishino M., Miyashita S.; d'Aquino M., Serpico C., Fast switching, J. Appl. Phys., 95, "
+       "(2004)",
+       {"Nishino, M., Miyashita, S.",
+        "d'Aquino, M., Serpico, C., (2004) Fast switching, J. Appl. "
+        "Phys., 95"},
+       {}},
+      {"tesisdoi_2026_scopus_c",
+       Layout::kSplitAuthors,
+       "Maaten Der L.Van; Hinton G., Visualizing data using t-sne, J. Mach. Learn. Res., 9, "
+       "(2008); Sadegh M.; Milajerdi; Eshete B., Propatrol, ICISS, (2018); Smith J.; Doe A., "
+       "Part one; part two, J, 3, (2020); TechTarget Search Security Website; How to Define "
+       "SIEM Strategy, Gartner, (2019); Streamlit Documentation; LangChain Documentation",
+       {"Maaten Der L.Van, Hinton, G., (2008) Visualizing data using t-sne, J. Mach. Learn. Res., "
+        "9",
+        "Sadegh, M., Milajerdi, Eshete, B., (2018) Propatrol, ICISS",
+        "Smith, J., Doe, A., (2020) Part one; part two, J, 3", "TechTarget Search Security Website",
+        "(2019) How to Define SIEM Strategy, Gartner", "Streamlit Documentation",
+        "LangChain Documentation"},
+       {3}},
+      {"agridata_2025_scopus_d",
+       Layout::kFirstAuthorFull,
+       "Adkins, Steve William, Biology, ecology and management of parthenium weed, Pest "
+       "Management Science, 70, 7, pp. 1023-1029, (2014); Chaerani, R., Tomato early blight, J. "
+       "Gen. Plant Pathol., 72, (2006); Cleland, John G.F., World Population Growth; Past, "
+       "Present and Future, Environmental and Resource Economics, 55, 4, (2013)",
+       {"Adkins, S.W., (2014) Biology, ecology and management of parthenium weed, Pest "
+        "Management Science, 70, 7, pp. 1023-1029",
+        "Chaerani, R., (2006) Tomato early blight, J. Gen. Plant Pathol., 72",
+        "Cleland, J.G.F., (2013) World Population Growth; Past, Present and Future, "
+        "Environmental and Resource Economics, 55, 4"},
+       {3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    std::vector<std::string> texts;
+    std::vector<int> gathered;
+    std::vector<std::string> changes;
+    for (ReferenceParts& parts : SplitReferences(c.cell, c.layout)) {
+      for (const std::string& note : parts.notes) {
+        if (note.starts_with("gathered from")) gathered.push_back(texts.size() + 1);
+      }
+      texts.push_back(FinishReference(std::move(parts), changes).text);
+    }
+    EXPECT_EQ(texts, c.written);
+    EXPECT_EQ(gathered, c.gathered);
+  }
+}
+
+// A name that is not a surname with initials is kept as written.
+TEST(Names, CollectiveAuthorsAreKeptAsWritten) {
+  std::vector<std::string> changes;
+  EXPECT_EQ(Written("Giving USA, (2014); Calin GA, Title, J, (2010)", Layout::kYearLast),
+            (std::vector<std::string>{"(2014) Giving USA", "Calin, G.A., (2010) Title, J"}));
+  EXPECT_EQ(FinishReference(WosReferenceParts("*BIBL NAC, 1590, LIVR NAUT UNPUB"), changes).text,
+            "*BIBL NAC, (1590) LIVR NAUT UNPUB");
+  EXPECT_EQ(FromWosName("*EASTM KOD CO"), "*EASTM KOD CO");
+  EXPECT_EQ(FromWosName("Marx W"), "Marx, W.");
+  EXPECT_EQ(FromSurnameInitials("What Is Explainable AI"), std::nullopt);
 }
 
 TEST(ReferenceLayouts, WebOfScienceReferencesGetTheirYearInParentheses) {

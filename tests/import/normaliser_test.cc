@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -441,6 +445,31 @@ TEST(NormaliseExportRun, AFailureEndsTheRunWithItsMessage) {
         << Printable(run.err);
     EXPECT_FALSE(FileExists("data.dbf"));
   }
+}
+
+// An export that grows while the run reads it (another program still
+// writing it) ends the run with its error on standard error and exit code 1.
+TEST(NormaliseExportRun, AnExportThatGrowsWhileItIsReadEndsTheRun) {
+  if (!FileExists(testing::Binary())) GTEST_SKIP() << "the program is not built";
+  ScratchDir dir;
+  WriteFile("scopus.ris", Repeat('w', 40 * kNormaliseReadBytes));
+  std::atomic<bool> running = true;
+  std::thread writer([&] {
+    std::ofstream out("scopus.ris", std::ios::binary | std::ios::app);
+    while (running) {
+      out << "TY  - JOUR" << LF << std::flush;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const auto run = RunRefyears(dir.path());
+  running = false;
+  writer.join();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(CRLF + "Error BASE/2021  Changed while it was read: scopus.ris" + CRLF +
+                         "Called from FREAD(0)"),
+            std::string::npos)
+      << Printable(run.err);
+  EXPECT_FALSE(FileExists("data.dbf"));
 }
 
 TEST(NormaliseExportRun, AFullDiskEndsTheRunWithAWriteError) {

@@ -56,9 +56,9 @@ class CorpusMatch : public ::testing::TestWithParam<Export> {};
 
 // Per cited year: folding only ever joins, the variant rules only join what
 // folding left apart (every exact work lies inside one variant work), no
-// variant work holds two volumes or two first pages unless its texts fold
-// alike, and the rule of each text is one of the rules. In all, the works
-// come near what a reader counts by hand.
+// variant work holds two volumes unless its texts fold alike, nor two first
+// pages unless its texts fold alike or both carry a title, and the rule of each text is one of the
+// rules. In all, the works come near what a reader counts by hand.
 TEST_P(CorpusMatch, JoinsWithinYearsAndKeepsRefusals) {
   const Export& e = GetParam();
   const std::string source = testing::CorpusDir() + "/" + e.file;
@@ -69,7 +69,9 @@ TEST_P(CorpusMatch, JoinsWithinYearsAndKeepsRefusals) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
   std::size_t texts = 0, exact_works = 0, variant_works = 0;
-  const std::set<std::string> rules = {"exact", "text", "doi", "volume-page", "title"};
+  const std::set<std::string> rules = {"exact",          "text",      "doi",
+                                       "volume-page",    "title",     "similar-title",
+                                       "similar-source", "short-form"};
   for (const auto& [year, year_texts] : YearsOf(dir.File("cr.dbf"))) {
     SCOPED_TRACE("cited year " + std::to_string(year));
     auto exact = MatchYear(year_texts, Mode::kExact);
@@ -80,13 +82,19 @@ TEST_P(CorpusMatch, JoinsWithinYearsAndKeepsRefusals) {
     variant_works += Works(variants);
     std::map<std::size_t, std::size_t> variant_of_exact;
     std::map<std::size_t, std::map<std::string, std::string>> volumes, pages;
+    // Several first pages in one work only where texts with titles brought them.
+    std::map<std::size_t, std::map<std::string, bool>> titled_pages;
     for (std::size_t i = 0; i < year_texts.size(); ++i) {
       EXPECT_TRUE(rules.count(variants[i].rule)) << variants[i].rule;
       auto [it, added] = variant_of_exact.try_emplace(exact[i].work, variants[i].work);
       EXPECT_EQ(it->second, variants[i].work) << year_texts[i].text;
       ParsedReference p = ParseReference(year_texts[i].text);
       const std::string folded = FoldText(year_texts[i].text);
-      for (auto [part, seen] : {std::pair{&p.volume, &volumes}, std::pair{&p.first_page, &pages}}) {
+      if (!p.first_page.empty()) {
+        pages[variants[i].work].emplace(p.first_page, folded);
+        if (p.title_tokens.size() >= 3) titled_pages[variants[i].work][p.first_page] = true;
+      }
+      for (auto [part, seen] : {std::pair{&p.volume, &volumes}}) {
         if (part->empty()) continue;
         // One value per work, except between texts that fold alike.
         auto& values = (*seen)[variants[i].work];
@@ -97,6 +105,11 @@ TEST_P(CorpusMatch, JoinsWithinYearsAndKeepsRefusals) {
         values.emplace(*part, folded);
       }
     }
+    for (const auto& [work, work_pages] : pages) {
+      if (work_pages.size() > 1) {
+        EXPECT_GT(titled_pages[work].size(), 1u) << "work " << work;
+      }
+    }
   }
   EXPECT_EQ(texts, e.texts);
   EXPECT_EQ(exact_works, e.exact);
@@ -105,8 +118,8 @@ TEST_P(CorpusMatch, JoinsWithinYearsAndKeepsRefusals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusMatch,
-                         ::testing::Values(Export{"wostools_2020.ris", 14311, 13455, 8300, 8900},
-                                           Export{"mergesr_2022.ris", 6799, 6565, 5400, 5800}),
+                         ::testing::Values(Export{"wostools_2020.ris", 14311, 13455, 7700, 8200},
+                                           Export{"mergesr_2022.ris", 6799, 6565, 5150, 5550}),
                          [](const auto& info) {
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));

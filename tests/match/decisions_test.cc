@@ -113,7 +113,7 @@ TEST(MatchYear, AppliesUserDecisionsOnTop) {
 TEST(MatchYear, AWorkOfSeveralPagesRefusesAnotherPage) {
   const std::string a = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 100";
   const std::string b = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 150";
-  const std::string c = "Lee, K., Spin waves in thin films (2005) Phys. Rev. B, 71, p. 300";
+  const std::string c = "Lee, K., (2005) Phys. Rev. B, 71, p. 300";
   const std::string d = "Lee K, 2005, PHYS REV B, V71, P150";
   Decisions join;
   join.Join(a, b);

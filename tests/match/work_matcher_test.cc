@@ -66,6 +66,82 @@ TEST(MatchYear, JoinsTheVariantsOfOneWork) {
   }
 }
 
+// Variants that share no exact key: other forms of the surname, titles with
+// a dropped subtitle, a cut or a typo, sources abbreviated, short forms.
+TEST(MatchYear, JoinsSimilarTexts) {
+  struct {
+    const char* what;
+    std::string a, b;
+    const char* rule;
+  } cases[] = {
+      {"surname with and without its particles, title without its subtitle",
+       "De Solla Price, D.J., Networks of scientific papers (1965) Science, 149 (3683), pp. "
+       "510-515;",
+       "de Solla Price, D., Networks of scientific papers: The pattern of bibliographic references "
+       "indicates the nature of the scientific research front (1965) Science, 149, pp. 510-515;",
+       "volume-page"},
+      {"particles dropped and initials run together",
+       "De Solla Price, D.J., Networks of scientific papers (1965) Science, 149 (3683), pp. "
+       "510-515;",
+       "Price, D.J.D.S., Networks of scientific papers (1965) Science, 149 (3683), pp. 510-515;",
+       "similar-title"},
+      {"a surname with a typo, same volume and page",
+       "FUJITA, Y., (1962) J NEUROPHYSIOL, V25, P209;",
+       "FUGITA, Y., (1962) J NEUROPHYSIOL, V25, P209;", "similar-source"},
+      {"one word of the title other, one more",
+       "Bartels, S., Ko, J., Prohl, A., (2008) Numerical analysis of an explicit approximation "
+       "scheme for the Landau-Lifshitz-Gilbert equation, Math. Comp., 77, pp. 773-788;",
+       "Bartels, S., Ko, J., Prohl, A., (2008) Numerical approximation of an explicit "
+       "approximation "
+       "scheme for the Landau–Lifshitz–Gilbert equation, Math. Comput., 77",
+       "similar-title"},
+      {"a short form: author, source and volume",
+       "Landau, L., Lifshitz, E., (1935) On the theory of the dispersion of magnetic permeability "
+       "in "
+       "ferromagnetic bodies, Phys. Z. Sowjetunion, 8, pp. 153-169;",
+       "Landau, L.D., Lifshitz, E.M., (1935) Phys. Z. Sowjet., 8;", "short-form"},
+      {"Web of Science titles cut to 20 characters", "HEBB, D.O., (1949) ORG BEHAVIOR;",
+       "HEBB, D.O., (1949) ORGANIZATION BEHAVIO;", "short-form"},
+      {"one title, the pages of a reprint",
+       "Landau, L., Lifshitz, E., (1935) On the theory of the dispersion of magnetic permeability "
+       "in "
+       "ferromagnetic bodies, Phys. Z. Sowjetunion, 8, pp. 153-169;",
+       "Landau, L.D., Lifshitz, E.M., (1935) On the theory of the dispersion of magnetic "
+       "permeability in ferromagnetic bodies, Z. Sowjetunion, 8, pp. 101-114;",
+       "similar-title"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match({c.a, c.b}), std::string("0 exact | 0 ") + c.rule) << c.what;
+    EXPECT_EQ(Match({c.b, c.a}), std::string("0 exact | 0 ") + c.rule) << c.what;
+  }
+}
+
+// A short form joins a work only when one work fits it; two titled works of
+// one author stay apart however a short form would bridge them.
+TEST(MatchYear, ShortFormsJoinOnlyTheOneWorkTheyFit) {
+  const std::string a =
+      "Kittel, C., (1948) On the theory of ferromagnetic resonance absorption, Phys. Rev., 73, pp. "
+      "155-161;";
+  const std::string b =
+      "Kittel, C., (1948) Interpretation of anomalous Larmor frequencies, Phys. Rev., 73, pp. "
+      "1111-1118;";
+  const std::string short_form = "Kittel, C., (1948) Phys. Rev., 73;";
+  EXPECT_EQ(Match({a, short_form}), "0 exact | 0 short-form");
+  EXPECT_EQ(Match({a, b, short_form}), "0 exact | 1 exact | 2 exact");
+  EXPECT_EQ(Match({short_form, b, a}), "0 exact | 1 exact | 2 exact");
+  // Books without volume or page: two titles, one short form of the author's.
+  const std::string book1 =
+      "Merton, R.K., (1968) Social Theory and Social Structure, , Free Press;";
+  const std::string book2 = "Merton, R.K., (1968) The Matthew effect in science, , Free Press;";
+  const std::string bare = "Merton, R.K., (1968) Free Press;";
+  EXPECT_EQ(Match({book1, book2, bare}), "0 exact | 1 exact | 2 exact");
+  // A book and an article of its author's: "Science" is no short form of "Little Science".
+  EXPECT_EQ(Match({"De Solla Price, D.J., Networks of scientific papers (1965) Science, 149, pp. "
+                   "510-515;",
+                   "de Solla Price, D.J., (1965) Little Science, Big Science, , New York;"}),
+            "0 exact | 1 exact");
+}
+
 // Different works that look alike stay apart.
 TEST(MatchYear, KeepsDifferentWorksApart) {
   struct {
@@ -96,7 +172,7 @@ TEST(MatchYear, KeepsDifferentWorksApart) {
        "Smith, J., Magnetic recording at high densities (2001) IEEE Trans. Magn., 37, pp. 1-5",
        "Smith, J., Magnetic recording at high densities (2001) J. Appl. Phys., 89, pp. 1-5"},
       {"same volume and page, different authors", "Smith, J., (2001) Nature, 410, p. 5",
-       "Smyth, J., (2001) Nature, 410, p. 5"},
+       "Jones, J., (2001) Nature, 410, p. 5"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Match({c.a, c.b}), "0 exact | 1 exact") << c.what;
@@ -164,7 +240,8 @@ TEST(MatchYear, NumbersWorksByFirstTextAndNamesTheRuleOfEachText) {
 TEST(MatchYear, IsDeterministicAndNeverMixesVolumes) {
   std::vector<std::string> texts;
   for (int i = 0; i < 3000; ++i) {
-    int author = i % 7, volume = i % 5, page = i % 11, title = i % 13;
+    // One title has one first page: a title alone may join different pages.
+    int author = i % 7, volume = i % 5, page = i % 11, title = page;
     std::string t = "Author" + std::to_string(author) + ", A., ";
     if (i % 3 != 0) t += "Words of title number " + std::to_string(title) + " here ";
     t += "(2001) Journal";

@@ -1,8 +1,11 @@
 // The peak rule: local maxima of the deviation above the inner fence of the
-// non-negative deviations of the range.
+// non-negative deviations of the years that can have a peak, with support.
 #include "report/peaks.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 namespace refyears::report {
 namespace {
@@ -89,6 +92,68 @@ TEST(Peaks, FencesAndTheTenLargestLocalMaxima) {
   auto narrowed = series;
   for (auto& row : narrowed) row.in_range = row.year < 2010;
   EXPECT_EQ(Find(narrowed).maxima, (std::vector<int>{2005, 2008}));
+}
+
+// What a default run over a wide range shows: most years uncited, a few
+// cited once or twice, and a peak that rests on many references. The uncited
+// years take no part in the fence, a deviation of one or two references is no
+// peak, nor a year cited by fewer than three papers, nor, by default, a year
+// within two years of the newest citing year.
+TEST(Peaks, SupportAndTheYearsThatCanHaveAPeak) {
+  // 2000 .. 2059: zeros, with small bumps, one real peak at 2030 and a young one at 2057.
+  std::vector<uint64_t> counts(60, 0);
+  counts[10] = 1;  // 2010: +1 on one reference
+  counts[15] = 2;  // 2015: +2
+  counts[20] = 8;  // 2020: +8, above the fence, but from one paper only (below)
+  counts[25] = 1;
+  counts[26] = 1;
+  counts[30] = 40;  // 2030: the peak
+  counts[31] = 1;
+  counts[40] = 1;
+  counts[57] = 30;  // 2057: young, the newest citing year being 2059
+  const auto series = Series(counts);
+  std::map<int, uint64_t> papers;
+  for (int y = 2000; y < 2060; ++y) papers[y] = counts[y - 2000] == 0 ? 0 : 5;
+  papers[2020] = 1;
+
+  PeakRule rule;
+  rule.newest_citing_year = 2059;
+  rule.citing_papers = &papers;
+  const struct {
+    const char* what;
+    bool young_years;
+    std::vector<int> peaks;
+  } cases[] = {
+      {"by default", false, {2030}},
+      {"with the young years let in", true, {2030, 2057}},
+  };
+  for (const auto& c : cases) {
+    rule.young_years = c.young_years;
+    const Fences fences = FencesOf(series, rule);
+    ASSERT_TRUE(fences.defined) << c.what;
+    // Over all sixty years the quartiles would be 0; over the cited ones they are not.
+    EXPECT_GT(fences.q3, 0) << c.what;
+    std::vector<int> peaks;
+    size_t strongest = 0;
+    for (const LocalMaximum& m : FindLocalMaxima(series, fences, rule)) {
+      if (!m.peak) {
+        EXPECT_EQ(m.strength_rank, 0u);
+        continue;
+      }
+      peaks.push_back(series[m.index].year);
+      if (m.strength_rank == 1) strongest = m.index;
+    }
+    EXPECT_EQ(peaks, c.peaks) << c.what;
+    EXPECT_EQ(series[strongest].year, 2030) << c.what;
+  }
+  // Without the counts of citing papers, 2020 is a peak on its references alone.
+  rule.citing_papers = nullptr;
+  rule.young_years = false;
+  std::vector<int> peaks;
+  for (const LocalMaximum& m : FindLocalMaxima(series, FencesOf(series, rule), rule)) {
+    if (m.peak) peaks.push_back(series[m.index].year);
+  }
+  EXPECT_EQ(peaks, (std::vector<int>{2020, 2030})) << "papers unknown";
 }
 
 }  // namespace

@@ -1,0 +1,337 @@
+#include "match/similar_joins.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <string_view>
+
+#include "match/similarity.h"
+
+namespace refyears::match {
+namespace {
+
+constexpr std::size_t kWindow = 10;       // texts compared after each one in the surname orders
+constexpr std::size_t kNarrowWindow = 5;  // in the orders that look past the surname
+constexpr std::size_t kSmallBlock = 64;   // texts of one surname compared each with each
+constexpr std::size_t kMinSurname = 4;    // the shortest surname read inside a longer one
+constexpr std::size_t kMinTitle = 2;      // significant words for a text to count as titled
+constexpr long kPageSlip = 2;             // first pages this close are one page written wrong
+
+enum class Authors {
+  kDiffer,
+  kTypo,   // one or two letters apart
+  kAffix,  // one within the other: with or without particles or other names
+  kSame,
+};
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// "desollaprice" and "price", "ramonycajal" and "ramon", "bornmann" and
+// "bommann": one surname written with or without its particles or other
+// names, or with a typo after its first letter.
+Authors CompareSurnames(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return Authors::kDiffer;
+  if (a == b) return Authors::kSame;
+  std::string_view shorter = a.size() <= b.size() ? a : b;
+  std::string_view longer = a.size() <= b.size() ? b : a;
+  if (shorter.size() < kMinSurname) return Authors::kDiffer;
+  if (longer.substr(0, shorter.size()) == shorter || EndsWith(longer, shorter)) {
+    return Authors::kAffix;
+  }
+  if (a[0] != b[0]) return Authors::kDiffer;
+  std::size_t limit = shorter.size() >= 7 ? 2 : 1;
+  return EditDistance(a, b, limit) <= limit ? Authors::kTypo : Authors::kDiffer;
+}
+
+// Initials agree when either is missing or the first of one is among the other's.
+bool InitialsAgree(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return true;
+  return b.find(a[0]) != std::string_view::npos || a.find(b[0]) != std::string_view::npos;
+}
+
+bool Titled(const ParsedReference& r) { return r.title_tokens.size() >= kMinTitle; }
+
+// Two titles name one work: most words shared (typos and shortened words
+// counted), or the shorter is the longer without its subtitle.
+bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
+  return s.set >= 0.8 || (shorter >= kMinTitle && s.contained >= 0.99 && s.in_front);
+}
+
+// The same source: every word of the shorter name stands for a word of the
+// longer ("J. Magn. Magn. Mater." for "Journal of Magnetism and Magnetic
+// Materials"); `close` when the longer has few words more ("Phys. Rev." and
+// "Phys. Rev. B", not "Science" and "Little Science").
+struct SourceMatch {
+  bool same = false;
+  bool close = false;
+};
+SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return {};
+  WordsSimilarity s = CompareWords(a, b, 1);
+  const bool same = s.contained >= 0.99;
+  return {same, same && (s.set >= 0.66 || s.same_start)};
+}
+
+}  // namespace
+
+std::uint64_t TitleBits(const std::vector<std::string>& words) {
+  std::uint64_t bits = 0;
+  for (const std::string& w : words) {
+    const unsigned first = static_cast<unsigned char>(w[0]);
+    const unsigned second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u;
+    bits |= std::uint64_t{1} << ((first * 31 + second) % 64);
+  }
+  return bits;
+}
+
+bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
+  if (!Titled(a) || !Titled(b)) return true;
+  WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
+  return s.set >= 0.5 || (s.contained >= 0.99 && s.in_front);
+}
+
+Judgement JudgePair(const TextParts& a, const TextParts& b) {
+  const ParsedReference& x = *a.reference;
+  const ParsedReference& y = *b.reference;
+  Judgement no;
+  if (x.anonymous || y.anonymous) return no;
+  const Authors authors = CompareSurnames(x.surname, y.surname);
+  if (authors == Authors::kDiffer) return no;
+  if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
+    return no;
+  }
+  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
+  const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
+  const bool pages_differ = both_pages && a.page != b.page;
+  const bool same_volume = a.volume != WorkJoiner::kNone && a.volume == b.volume;
+  // A surname with a typo is firm only with a volume to back it.
+  const bool firm_author =
+      InitialsAgree(x.initials, y.initials) && (authors != Authors::kTypo || same_volume);
+
+  if (Titled(x) && Titled(y)) {
+    // Most words in common show in the bits: fewer than half of the bits of
+    // the smaller title shared, and the titles are different ones.
+    const int shared = std::popcount(a.title_bits & b.title_bits);
+    const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
+    if (2 * shared < fewer) return no;
+    WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
+    const std::size_t shorter = std::min(x.title_tokens.size(), y.title_tokens.size());
+    if (!SameTitle(s, shorter)) return no;
+    if (!firm_author && s.set < 0.9 && !(same_volume && both_pages && !pages_differ)) return no;
+    // A different first page splits a work unless the title is plainly the same.
+    const bool plainly = s.set >= 0.9 && shorter >= 3;
+    if (pages_differ && !plainly) return no;
+    return {Verdict::kSameWork, "similar-title", pages_differ};
+  }
+
+  // One text or both without a title: the source (or one's title standing
+  // where the other has its source) and the numbers must agree.
+  if (pages_differ) return no;
+  // Volume and first page in common: a source half the same will do
+  // ("TRAB LAB BIOL U MADR" and "TRAB LAB INVEST BIOL").
+  if (same_volume && both_pages && !pages_differ && firm_author &&
+      CompareWords(x.source_tokens, y.source_tokens, 1).contained >= 0.5) {
+    return {Verdict::kSameWork, "similar-source", false};
+  }
+  SourceMatch source = CompareSources(x.source_tokens, y.source_tokens);
+  if (!source.same && Titled(x) != Titled(y)) {
+    const ParsedReference& titled = Titled(x) ? x : y;
+    const ParsedReference& other = Titled(x) ? y : x;
+    WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
+    source.same = source.close =
+        SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
+  }
+  if (!source.same) return no;
+  if (same_volume && both_pages) return {Verdict::kSameWork, "similar-source", false};
+  if (!firm_author) return no;
+  // Without a volume in common, a short form needs a source more than contained in the other.
+  if (!same_volume && !source.close) return no;
+  return {Verdict::kShortForm, "short-form", false};
+}
+
+namespace {
+
+struct Pair {
+  std::uint32_t a, b;
+};
+
+// One order of the texts, by a key made of their parts; ties keep the
+// texts' order, so the order is the same on every run.
+// The first eight bytes of a key as a number that sorts as the bytes do.
+std::uint64_t Prefix(const std::string& key) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return v;
+}
+
+template <typename MakeKey>
+std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts,
+                                    std::vector<std::string>* keys, MakeKey make_key) {
+  std::vector<std::uint32_t> order;
+  order.reserve(parts.size());
+  keys->resize(parts.size());
+  std::vector<std::uint64_t> prefix(parts.size());
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    std::string& key = (*keys)[i];
+    key.clear();
+    if (make_key(*parts[i].reference, parts[i], &key)) {
+      order.push_back(i);
+      prefix[i] = Prefix(key);
+    }
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
+    if (prefix[l] != prefix[r]) return prefix[l] < prefix[r];
+    int c = (*keys)[l].compare((*keys)[r]);
+    return c != 0 ? c < 0 : l < r;
+  });
+  return order;
+}
+
+// The texts with a key, grouped by the key's hash (texts of one key in their
+// order; a rare collision only brings a few more pairs to be judged).
+template <typename HashOf>
+std::vector<std::pair<std::uint64_t, std::uint32_t>> BlocksBy(const std::vector<TextParts>& parts,
+                                                              HashOf hash_of) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> blocks;
+  blocks.reserve(parts.size());
+  std::uint64_t h = 0;
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    if (hash_of(*parts[i].reference, parts[i], &h)) blocks.emplace_back(h, i);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}
+
+void AppendWords(const std::vector<std::string>& words, std::size_t limit, std::string* key) {
+  for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
+}
+
+const std::vector<std::string>& NameWords(const ParsedReference& r) {
+  return r.title_tokens.size() >= 2 ? r.title_tokens : r.source_tokens;
+}
+
+bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(); }
+
+}  // namespace
+
+void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
+  std::vector<Pair> short_forms;
+  thread_local std::vector<std::string> keys;  // kept from year to year: their buffers are reused
+  auto judge = [&](std::uint32_t a, std::uint32_t b) {
+    if (joiner->Find(a) == joiner->Find(b)) return;
+    Judgement judged = JudgePair(parts[a], parts[b]);
+    if (judged.verdict == Verdict::kSameWork) {
+      joiner->Join(a, b, judged.rule, true, judged.pages_differ);
+    } else if (judged.verdict == Verdict::kShortForm) {
+      short_forms.push_back({a, b});
+    }
+  };
+  auto compare_neighbours = [&](const std::vector<std::uint32_t>& order,
+                                std::size_t window = kWindow) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (std::size_t j = i + 1; j < order.size() && j <= i + window; ++j) {
+        judge(std::min(order[i], order[j]), std::max(order[i], order[j]));
+      }
+    }
+  };
+  constexpr char kSeparator = '\x1f';
+  // Each with each within a block of few texts (in a larger one, each with
+  // its next few); `small` marks the texts of the small blocks.
+  auto compare_blocks = [&](const std::vector<std::pair<std::uint64_t, std::uint32_t>>& blocks,
+                            std::vector<bool>* small) {
+    for (std::size_t start = 0, end = 0; start < blocks.size(); start = end) {
+      end = start + 1;
+      while (end < blocks.size() && blocks[end].first == blocks[start].first) ++end;
+      const bool few = end - start <= kSmallBlock;
+      for (std::size_t i = start; i < end; ++i) {
+        if (few && small) (*small)[blocks[i].second] = true;
+        const std::size_t last = few ? end : std::min(end, i + 1 + kNarrowWindow);
+        for (std::size_t j = i + 1; j < last; ++j) judge(blocks[i].second, blocks[j].second);
+      }
+    }
+  };
+  const std::hash<std::string_view> hash;
+  // By surname; the orders led by the surname then serve only the surnames of many texts.
+  std::vector<bool> in_small_block(parts.size(), false);
+  compare_blocks(BlocksBy(parts,
+                          [&](const ParsedReference& r, const TextParts&, std::uint64_t* h) {
+                            *h = hash(r.surname);
+                            return Usable(r);
+                          }),
+                 &in_small_block);
+  // By volume and first page: the same article under surnames written differently.
+  compare_blocks(BlocksBy(parts,
+                          [&](const ParsedReference& r, const TextParts& t, std::uint64_t* h) {
+                            *h = hash(r.volume) * 0x9E3779B97F4A7C15ull ^ hash(r.first_page);
+                            return Usable(r) && t.volume != WorkJoiner::kNone &&
+                                   t.page != WorkJoiner::kNone;
+                          }),
+                 nullptr);
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+        if (!Usable(r) || r.source_tokens.empty() || in_small_block[&t - parts.data()])
+          return false;
+        key->append(r.surname).push_back(kSeparator);
+        AppendWords(r.source_tokens, 6, key);
+        return true;
+      }));
+  compare_neighbours(
+      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
+        if (!Usable(r) || in_small_block[&t - parts.data()]) return false;
+        key->append(r.surname).push_back(kSeparator);
+        AppendWords(NameWords(r), 6, key);
+        return true;
+      }));
+  compare_neighbours(
+      SortedBy(parts, &keys,
+               [&](const ParsedReference& r, const TextParts&, std::string* key) {
+                 if (!Usable(r)) return false;
+                 key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
+                 AppendWords(NameWords(r), 2, key);
+                 return true;
+               }),
+      kNarrowWindow);
+  compare_neighbours(SortedBy(parts, &keys,
+                              [&](const ParsedReference& r, const TextParts&, std::string* key) {
+                                if (!Usable(r) || NameWords(r).empty()) return false;
+                                AppendWords(NameWords(r), 3, key);
+                                key->push_back(kSeparator);
+                                key->append(r.surname);
+                                return true;
+                              }),
+                     kNarrowWindow);
+
+  // Short forms: a text joins the works it fits only when these could be one work.
+  // The partners of each text without a title of its own: the works it might be.
+  std::vector<std::vector<std::uint32_t>> partners(parts.size());
+  for (const Pair& p : short_forms) {
+    if (!Titled(*parts[p.a].reference)) partners[p.a].push_back(p.b);
+    if (!Titled(*parts[p.b].reference)) partners[p.b].push_back(p.a);
+  }
+  std::vector<std::uint32_t> roots;
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    if (partners[i].empty()) continue;
+    roots.clear();
+    const std::uint32_t own = joiner->Find(i);
+    for (std::uint32_t p : partners[i]) {
+      std::uint32_t r = joiner->Find(p);
+      if (r != own) roots.push_back(r);
+    }
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    bool one_work = true;
+    for (std::size_t k = 0; k < roots.size() && one_work; ++k) {
+      for (std::size_t l = k + 1; l < roots.size() && one_work; ++l) {
+        one_work = !joiner->Refused(roots[k], roots[l]);
+      }
+    }
+    if (!one_work) continue;
+    for (std::uint32_t p : partners[i]) joiner->Join(i, p, "short-form", true);
+  }
+}
+
+}  // namespace refyears::match
