@@ -7,6 +7,8 @@
 #include "convert/duplicates.h"
 #include "convert/file_io.h"
 #include "convert/format_detect.h"
+#include "convert/free_formats.h"
+#include "convert/free_inputs.h"
 #include "convert/input_reader.h"
 #include "convert/prepared_paper.h"
 #include "convert/summary.h"
@@ -24,7 +26,8 @@ struct OpenInput {
   Format format = Format::kUnknown;
 };
 
-void ReadInput(InputFile& file, Format format, const PreparedSink& sink, InputFigures& figures) {
+void ReadInput(InputFile& file, Format format, CitedWorks& cited, const PreparedSink& sink,
+               InputFigures& figures) {
   // The readers of the other formats hand over whole papers, prepared here.
   std::string text;
   PreparedPaper prepared;
@@ -47,6 +50,12 @@ void ReadInput(InputFile& file, Format format, const PreparedSink& sink, InputFi
     case Format::kWosTab:
       ReadWosTab(file, prepare, figures);
       break;
+    case Format::kOpenAlex:
+    case Format::kCrossref:
+    case Format::kWosBibtex:
+    case Format::kScopusBibtex:
+      ReadFreeInput(file, format, cited, prepare, figures);
+      break;
     case Format::kUnknown:
       break;
   }
@@ -63,8 +72,11 @@ void AddTo(InputTotals& total, const InputTotals& part) {
 
 }  // namespace
 
-int Convert(const Options& options, std::ostream& messages) {
+int Convert(const Options& given, std::ostream& messages) {
   try {
+    Options options = given;
+    std::string folder_message;
+    if (!ExpandFolders(options, folder_message)) throw ConvertError(folder_message);
     const std::string log_path = Beside(options.output, "convert-log.csv");
     if (!options.force && PathExists(options.output)) {
       throw ConvertError(options.output + ": exists; use --force to replace it");
@@ -77,8 +89,11 @@ int Convert(const Options& options, std::ostream& messages) {
       OpenInput input{std::make_unique<InputFile>(path)};
       input.format = DetectFormat(input.file->head());
       if (input.format == Format::kUnknown) {
-        throw ConvertError(
-            path + ": not an export this program reads: " + WhyNoExport(input.file->head()));
+        std::string refusal = RefusalReason(input.file->head());
+        throw ConvertError(path + ": " +
+                           (refusal.empty() ? "not an export this program reads: " +
+                                                  WhyNoExport(input.file->head())
+                                            : "refused: " + refusal));
       }
       for (const OpenInput& earlier : inputs) {
         // A pipe named twice would give each name part of its bytes.
@@ -90,6 +105,10 @@ int Convert(const Options& options, std::ostream& messages) {
       identities.push_back(input.file->identity());
       inputs.push_back(std::move(input));
     }
+    std::vector<Format> formats;
+    for (const OpenInput& input : inputs) formats.push_back(input.format);
+    CheckCitedGiven(options, formats);
+    CitedWorks cited = LoadCited(options.cited, messages, identities);
     // Only a regular file is replaced, and never an input.
     CheckReplaceable(options.output, identities);
     CheckReplaceable(log_path, identities);
@@ -134,7 +153,7 @@ int Convert(const Options& options, std::ostream& messages) {
         own.without_year += paper.without_year;
         for (const std::string& change : paper.changes) log.Add(input, paper.line, change);
       };
-      ReadInput(*inputs[i].file, inputs[i].format, sink, figures[i]);
+      ReadInput(*inputs[i].file, inputs[i].format, cited, sink, figures[i]);
       for (const Skipped& skipped : figures[i].skipped) {
         log.Add(input, skipped.line, skipped.cause);
         messages << kProgram << "warning: " << input << ": line " << skipped.line << ": "
@@ -145,6 +164,7 @@ int Convert(const Options& options, std::ostream& messages) {
     for (size_t i = 0; i < options.inputs.size(); ++i) {
       const std::string& input = options.inputs[i];
       messages << kProgram << InputSummary(input, figures[i], totals[i]) << "\n";
+      ReportUnresolved(input, figures[i], messages);
       if (totals[i].records == 0) {
         messages << kProgram << "warning: " << input << " holds no records\n";
       } else if (totals[i].records_with_references == 0) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "convert/free_formats.h"
 #include "convert/text_util.h"
 
 namespace refyears::convert {
@@ -70,20 +71,11 @@ bool LooksUtf16(std::string_view head) {
          (even_zeros * 10 >= pairs * 7 && odd_zeros * 10 < pairs);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 const char kExpected[] =
     "expected a Scopus CSV export (a header row with \"Title\" and \"Authors\" or \"EID\"), a "
     "Scopus RIS export (first line \"TY  - \"), or a Web of Science export (plain text starting "
-    "with \"FN\", or tab-delimited with a header row starting with \"PT\")";
+    "with \"FN\", or tab-delimited with a header row starting with \"PT\"), a BibTeX export "
+    "of Web of Science or Scopus, or OpenAlex or Crossref works (JSON or JSON Lines)";
 
 }  // namespace
 
@@ -97,6 +89,14 @@ const char* FormatName(Format format) {
       return "Web of Science plain text";
     case Format::kWosTab:
       return "Web of Science tab-delimited";
+    case Format::kOpenAlex:
+      return "OpenAlex works";
+    case Format::kCrossref:
+      return "Crossref works";
+    case Format::kWosBibtex:
+      return "Web of Science BibTeX";
+    case Format::kScopusBibtex:
+      return "Scopus BibTeX";
     case Format::kUnknown:
       break;
   }
@@ -109,6 +109,9 @@ ConvertError CutInFirstRecord(const InputFile& file, int line) {
 }
 
 Format DetectFormat(std::string_view head) {
+  Format free = DetectFreeFormat(head);
+  if (free != Format::kUnknown) return free;
+  if (!RefusalReason(head).empty()) return Format::kUnknown;
   std::string_view first = FirstLine(head);
   if (first.empty()) return Format::kUnknown;
   if (StartsWith(first, "FN ") || StartsWith(first, "PT ") || first == "FN") {

@@ -15,7 +15,17 @@
 
 namespace refyears::convert {
 
-enum class Format { kUnknown, kScopusCsv, kScopusRis, kWosPlain, kWosTab };
+enum class Format {
+  kUnknown,
+  kScopusCsv,
+  kScopusRis,
+  kWosPlain,
+  kWosTab,
+  kOpenAlex,
+  kCrossref,
+  kWosBibtex,
+  kScopusBibtex
+};
 
 const char* FormatName(Format format);
 
@@ -30,6 +40,9 @@ struct InputFigures {
   int records = 0;
   std::array<int, 5> cells_per_layout{};  // indexed by Layout
   std::vector<Skipped> skipped;
+  // References by ID or DOI whose cited work was not among the records given.
+  long unresolved_references = 0;
+  long unresolved_works = 0;  // distinct works, first seen in this input
 };
 
 using PaperSink = std::function<void(Paper&)>;

@@ -2,19 +2,27 @@
 
 #include <getopt.h>
 
+#include <filesystem>
+
 #include "convert/text_util.h"
 
 namespace refyears::convert {
 
 const char kUsage[] =
-    "Usage: refyears-convert [-o FILE] [--force] INPUT...\n"
-    "Converts Scopus CSV, Scopus RIS (classic or current) and Web of Science\n"
-    "(plain text or tab-delimited) exports into one classic Scopus RIS file\n"
-    "that refyears reads. Several inputs are merged; a paper given twice is\n"
-    "written once. The format of each input is told from its content; an\n"
-    "input may be compressed with gzip, and may be a pipe (/dev/stdin).\n"
+    "Usage: refyears-convert [-o FILE] [--force] [--cited FILE]... INPUT...\n"
+    "Converts Scopus CSV, Scopus RIS (classic or current), Web of Science\n"
+    "(plain text, tab-delimited, .ciw, BibTeX), Scopus BibTeX, OpenAlex and\n"
+    "Crossref works (JSON, JSON Lines, plain or gzip) into one classic Scopus\n"
+    "RIS file that refyears reads. Several inputs are merged; a paper given\n"
+    "twice is written once. The format of each input is told from its content;\n"
+    "an input may be compressed with gzip, and may be a pipe (/dev/stdin).\n"
+    "OpenAlex references are IDs only: their years come from the cited works'\n"
+    "records, given with --cited. A folder INPUT stands for its works.jsonl\n"
+    "and cited.jsonl (as refyears-fetch writes them).\n"
     "\n"
     "  -o, --output FILE  write FILE instead of scopus.ris in the current folder\n"
+    "  -c, --cited FILE   the records of the cited works (OpenAlex or Crossref);\n"
+    "                     may be given more than once\n"
     "  -f, --force        replace the output file if it exists\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -26,15 +34,14 @@ const char kUsage[] =
 const char kVersion[] = "refyears-convert 1.0.0\n";
 
 ParseOutcome ParseOptions(int argc, char** argv, Options& options, std::string& message) {
-  static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
-                                 {"force", no_argument, nullptr, 'f'},
-                                 {"help", no_argument, nullptr, 'h'},
-                                 {"version", no_argument, nullptr, 'V'},
-                                 {nullptr, 0, nullptr, 0}};
+  static const option kLong[] = {
+      {"output", required_argument, nullptr, 'o'}, {"force", no_argument, nullptr, 'f'},
+      {"cited", required_argument, nullptr, 'c'},  {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
   optind = 1;
   opterr = 0;
   while (true) {
-    int c = getopt_long(argc, argv, ":o:fhV", kLong, nullptr);
+    int c = getopt_long(argc, argv, ":o:c:fhV", kLong, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'o':
@@ -51,6 +58,9 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options, std::string& 
               "name beside the output";
           return ParseOutcome::kUsageError;
         }
+        break;
+      case 'c':
+        options.cited.emplace_back(optarg);
         break;
       case 'f':
         options.force = true;
@@ -74,6 +84,42 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options, std::string& 
     return ParseOutcome::kUsageError;
   }
   return ParseOutcome::kRun;
+}
+
+}  // namespace refyears::convert
+
+namespace refyears::convert {
+
+namespace {
+
+// `folder`/`name`, or `folder`/`name`.gz; "" when neither is there.
+std::string FolderFile(const std::string& folder, const std::string& name) {
+  for (const std::string& candidate : {name, name + ".gz"}) {
+    std::string path = (std::filesystem::path(folder) / candidate).string();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) return path;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool ExpandFolders(Options& options, std::string& message) {
+  for (std::string& input : options.inputs) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(input, error)) continue;
+    std::string works = FolderFile(input, "works.jsonl");
+    if (works.empty()) {
+      message = input +
+                ": a folder without works.jsonl (the citing works that refyears-fetch "
+                "writes)";
+      return false;
+    }
+    std::string cited = FolderFile(input, "cited.jsonl");
+    if (!cited.empty()) options.cited.push_back(cited);
+    input = works;
+  }
+  return true;
 }
 
 }  // namespace refyears::convert

@@ -24,13 +24,14 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     int exit_code;
     std::string out_part, err_part;
   } cases[] = {
-      {{"--help"}, 0, "Usage: refyears-convert [-o FILE] [--force] INPUT...", ""},
+      {{"--help"}, 0, "Usage: refyears-convert [-o FILE] [--force] [--cited FILE]... INPUT...", ""},
       {{"-h"}, 0, "refyears-convert export.csv && refyears", ""},
       {{"--version"}, 0, "refyears-convert 1.0.0", ""},
       {{}, 2, "", "refyears-convert: no input file given"},
       {{"--bogus", "a.csv"}, 2, "", "unknown option --bogus"},
       {{"-x", "a.csv"}, 2, "", "unknown option -x"},
       {{"a.csv", "-o"}, 2, "", "option -o needs a file name"},
+      {{"works.jsonl", "--cited"}, 2, "", "option --cited needs a file name"},
       {{"-o", "sub/convert-log.csv", "a.csv"}, 2, "", "the output cannot be named convert-log.csv"},
   };
   for (const auto& c : cases) {
