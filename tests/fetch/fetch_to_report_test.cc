@@ -29,10 +29,6 @@ void ConvertRunReport(const std::string& dir, const std::vector<std::string>& in
 
 TEST(FetchToReport, AFetchedFolderGivesTheSpectrumOfTheSameRecordsAsFiles) {
   REFYEARS_REQUIRE_FREE_CORPUS();
-  if (RunProgram(REFYEARS_CONVERT_BINARY, ".", {"--help"}).out.find("refyears-fetch") ==
-      std::string::npos) {
-    GTEST_SKIP() << "this refyears-convert reads no folder of refyears-fetch";
-  }
   ScratchDir fetched, given;
   {
     ServerSettings settings;
