@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the benchmarks need,
 # when they are missing. Uses sudo when not run as root.
 set -e
-packages="cmake g++ make clang-format libgtest-dev libncurses-dev python3 python3-dbfread python3-dbf libdbd-xbase-perl tmux groff-base pkg-config librsvg2-dev libcairo2-dev fonts-dejavu-core chromium time libutf8proc-dev libsimdjson-dev zlib1g-dev"
+packages="cmake g++ make clang-format libgtest-dev libncurses-dev python3 python3-dbfread python3-dbf libdbd-xbase-perl tmux groff-base pkg-config librsvg2-dev libcairo2-dev fonts-dejavu-core chromium time libutf8proc-dev zlib1g-dev libcurl4-openssl-dev libsimdjson-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
