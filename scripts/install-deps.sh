@@ -17,7 +17,7 @@ case "$what" in
 esac
 
 # The compiler, the build tools and the libraries the programs link.
-programs="cmake g++ make pkg-config libncurses-dev librsvg2-dev libcairo2-dev fonts-dejavu-core libutf8proc-dev libsimdjson-dev zlib1g-dev"
+programs="cmake g++ make pkg-config libncurses-dev librsvg2-dev libcairo2-dev fonts-dejavu-core libutf8proc-dev libsimdjson-dev zlib1g-dev libcurl4-openssl-dev"
 # The test framework, the readers and tools the tests run, the formatter CI
 # checks with, the benchmarks' timer, and the browser of the page test.
 tests="libgtest-dev clang-format python3 python3-dbfread python3-dbf libdbd-xbase-perl tmux groff-base time chromium"
