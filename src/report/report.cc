@@ -9,6 +9,7 @@
 #include "report/csv_files.h"
 #include "report/html_page.h"
 #include "report/output_file.h"
+#include "report/page_context.h"
 #include "report/png.h"
 #include "report/report_folder.h"
 #include "report/run_tables.h"
@@ -60,12 +61,16 @@ void SetPercentiles(ReportData& data) {
 
 bool WriteFiles(const ReportData& data, const std::string& dir, std::string* error) {
   const std::string svg = SpectrogramSvg(data, {.standalone = true, .interactive = false});
+  const std::string heat = HeatMapSvg(data, {.standalone = true, .interactive = false});
   return WriteWholeFile(dir + "/rpys_series.csv", SeriesCsv(data), error) &&
          WriteWholeFile(dir + "/graph.csv", GraphCsv(data), error) &&
          WriteWholeFile(dir + "/peaks.csv", PeaksCsv(data), error) &&
          WriteWholeFile(dir + "/multi_rpys.csv", MultiRpysCsv(data), error) &&
          WriteWholeFile(dir + "/spectrogram.svg", svg, error) &&
-         WriteSvgAsPng(svg, dir + "/spectrogram.png", 2, error) &&
+         WriteSvgAsPng(svg, dir + "/spectrogram.png", kPrintScale, error) &&
+         WriteSvgAsPdf(svg, dir + "/spectrogram.pdf", error) &&
+         WriteWholeFile(dir + "/multi_rpys.svg", heat, error) &&
+         WriteSvgAsPng(heat, dir + "/multi_rpys.png", kPrintScale, error) &&
          WriteWholeFile(dir + "/index.html", HtmlPage(data), error);
 }
 
@@ -197,7 +202,9 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   rule.citing_papers = &pass.citing_papers;
   data.fences = FencesOf(data.series, rule);
   data.maxima = FindLocalMaxima(data.series, data.fences, rule);
+  data.peak_rule = rule;
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
+  if (!AddPageContext(options, folder.path(), &data, &error)) return fail(error);
   if (!WriteFiles(data, folder.path(), &error)) return fail(error);
   std::string warning;
   if (!folder.Commit(&error, &warning)) return fail(error);

@@ -176,7 +176,7 @@ TEST(ReportRun, TwoReportsOfTheSameTablesAreByteIdentical) {
     const std::string name = entry.path().filename();
     EXPECT_EQ(ReadFile(entry.path()), ReadFile(dir.File("b/" + name))) << name;
   }
-  EXPECT_EQ(files, 9u);
+  EXPECT_EQ(files, 12u);
 }
 
 TEST(ReportRun, LeavesEveryFileOfTheRunAsItWas) {
@@ -206,9 +206,10 @@ TEST(ReportRun, HostileTextsStayTextInEveryFile) {
   ASSERT_EQ(RunReport(dir.path()).exit_code, 0);
   const std::string page = ReadFile(dir.File("report/index.html"));
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
-  EXPECT_NE(
-      page.find("&lt;script&gt;alert(1)&lt;/script&gt; &quot;Q&quot;, R &amp; S, cut \xEF\xBF\xBD"),
-      std::string::npos);
+  // In the page's data block, where no "<" may end the script element.
+  EXPECT_NE(page.find("\\u003cscript\\u003ealert(1)\\u003c/script\\u003e \\\"Q\\\", R \\u0026 S, "
+                      "cut \xEF\xBF\xBD"),
+            std::string::npos);
   const ProcessResult utf8 = Shell(
       "/usr/bin/python3 -c \"import sys; [open(f, encoding='utf-8', errors='strict').read() "
       "for f in sys.argv[1:]]\" report/index.html report/cited_works.csv "
