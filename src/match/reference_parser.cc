@@ -231,7 +231,12 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
       }
       ++i;
     }
-    if (kept == words->size()) words->emplace_back();
+    if (kept == words->size()) {
+      // Room for every word at once: a large year's texts are parsed into
+      // fresh records, where growing word by word costs an allocation a word.
+      if (words->capacity() < limit) words->reserve(limit);
+      words->emplace_back();
+    }
     std::string& word = (*words)[kept];
     const std::string_view raw = title.substr(start, i - start);
     if (ascii) {  // letters and digits only: folding is lower case
