@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "match/fold.h"
 
@@ -176,18 +177,19 @@ bool IsStopWord(std::string_view w) {
       "at",  "from", "as",  "is",  "are", "its", "into", "via", "or",  "be",   "we",
       "do",  "not",  "vs",  "de",  "la",  "le",  "les",  "et",  "des", "du",   "der",
       "die", "das",  "und", "von", "im",  "el",  "los",  "las", "en",  "y",    "del"};
-  if (w.size() > 4) return false;  // longer than any of them: most words stop here
+  // The letters they begin with, as bits: most words stop at the length or
+  // the first letter.
+  static constexpr std::uint32_t kFirstLetters = [] {
+    std::uint32_t bits = 0;
+    for (std::string_view s : kWords) bits |= std::uint32_t{1} << (s[0] - 'a');
+    return bits;
+  }();
+  if (w.empty() || w.size() > 4) return false;  // longer than any of them
+  if (w[0] < 'a' || w[0] > 'z' || !(kFirstLetters >> (w[0] - 'a') & 1)) return false;
   for (std::string_view s : kWords) {
     if (s == w) return true;
   }
   return false;
-}
-
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
 }
 
 // U+2010 .. U+203F, the general punctuation (dashes, quotes, the apostrophe
@@ -219,17 +221,30 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
       continue;
     }
     std::size_t start = i;
-    while (i < title.size() &&
-           (static_cast<unsigned char>(title[i]) >= 0x80 || IsAsciiAlnum(title[i])) &&
-           !IsPunctuationAt(title, i)) {
+    bool ascii = true;
+    while (i < title.size()) {
+      if (static_cast<unsigned char>(title[i]) >= 0x80) {
+        if (IsPunctuationAt(title, i)) break;
+        ascii = false;
+      } else if (!IsAsciiAlnum(title[i])) {
+        break;
+      }
       ++i;
     }
-    if (kept == words->size()) words->emplace_back();
+    if (kept == words->size()) {
+      // Room for every word at once: a large year's texts are parsed into
+      // fresh records, where growing word by word costs an allocation a word.
+      if (words->capacity() < limit) words->reserve(limit);
+      words->emplace_back();
+    }
     std::string& word = (*words)[kept];
     const std::string_view raw = title.substr(start, i - start);
-    if (IsAscii(raw)) {  // letters and digits only: folding is lower case
-      word.assign(raw);
-      for (char& ch : word) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    if (ascii) {  // letters and digits only: folding is lower case
+      word.resize(raw.size());
+      for (std::size_t k = 0; k < raw.size(); ++k) {
+        const char ch = raw[k];
+        word[k] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+      }
     } else {
       SetFolded(&word, raw);
     }

@@ -177,10 +177,18 @@ struct Pair {
   std::uint32_t a, b;
 };
 
-// One order of the texts, by a key made of their parts; ties keep the
-// texts' order, so the order is the same on every run.
+// The keys of one order, end to end in one buffer (a year costs a few
+// allocations per order, not one per text); texts without a key have none.
+struct SortKeys {
+  std::string bytes;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;  // start and size in `bytes`
+  std::string_view Of(std::uint32_t i) const {
+    return {bytes.data() + spans[i].first, spans[i].second};
+  }
+};
+
 // The first eight bytes of a key as a number that sorts as the bytes do.
-std::uint64_t Prefix(const std::string& key) {
+std::uint64_t Prefix(std::string_view key) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i) {
     v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
@@ -188,24 +196,30 @@ std::uint64_t Prefix(const std::string& key) {
   return v;
 }
 
+// One order of the texts, by a key made of their parts; ties keep the
+// texts' order, so the order is the same on every run.
 template <typename MakeKey>
-std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts,
-                                    std::vector<std::string>* keys, MakeKey make_key) {
+std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, SortKeys* keys,
+                                    MakeKey make_key) {
   std::vector<std::uint32_t> order;
   order.reserve(parts.size());
-  keys->resize(parts.size());
+  keys->bytes.clear();
+  keys->spans.assign(parts.size(), {0, 0});
   std::vector<std::uint64_t> prefix(parts.size());
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
-    std::string& key = (*keys)[i];
-    key.clear();
-    if (make_key(*parts[i].reference, parts[i], &key)) {
+    const std::size_t start = keys->bytes.size();
+    if (make_key(*parts[i].reference, parts[i], &keys->bytes)) {
+      keys->spans[i] = {static_cast<std::uint32_t>(start),
+                        static_cast<std::uint32_t>(keys->bytes.size() - start)};
       order.push_back(i);
-      prefix[i] = Prefix(key);
+      prefix[i] = Prefix(keys->Of(i));
+    } else {
+      keys->bytes.resize(start);
     }
   }
   std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
     if (prefix[l] != prefix[r]) return prefix[l] < prefix[r];
-    int c = (*keys)[l].compare((*keys)[r]);
+    int c = keys->Of(l).compare(keys->Of(r));
     return c != 0 ? c < 0 : l < r;
   });
   return order;
@@ -240,7 +254,7 @@ bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(
 
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
-  std::vector<std::string> keys;
+  SortKeys keys;
   auto judge = [&](std::uint32_t a, std::uint32_t b) {
     if (joiner->Find(a) == joiner->Find(b)) return;
     Judgement judged = JudgePair(parts[a], parts[b]);

@@ -118,10 +118,33 @@ struct VariantKeys {
   std::vector<TextParts> parts;
 };
 
-std::int32_t Intern(const std::string& value, std::unordered_map<std::string, std::int32_t>* ids) {
-  if (value.empty()) return WorkJoiner::kNone;
-  return ids->try_emplace(value, static_cast<std::int32_t>(ids->size())).first->second;
-}
+// Numbers for the distinct values of one part, in the order they first
+// appear, through an open-addressing table sized for the year: no allocation
+// per value. The values live in the year's parsed texts, which outlast it.
+class Interner {
+ public:
+  explicit Interner(std::size_t texts) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * texts) capacity <<= 1;
+    slots_.assign(capacity, WorkJoiner::kNone);
+  }
+  std::int32_t Of(std::string_view value) {
+    if (value.empty()) return WorkJoiner::kNone;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>()(value) & mask;
+    while (slots_[slot] != WorkJoiner::kNone) {
+      if (values_[static_cast<std::size_t>(slots_[slot])] == value) return slots_[slot];
+      slot = (slot + 1) & mask;
+    }
+    slots_[slot] = static_cast<std::int32_t>(values_.size());
+    values_.push_back(value);
+    return slots_[slot];
+  }
+
+ private:
+  std::vector<std::int32_t> slots_;
+  std::vector<std::string_view> values_;
+};
 
 constexpr std::size_t kPooledTexts = 16384;
 
@@ -148,7 +171,7 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
     keys.own = std::make_unique<std::vector<ParsedReference>>(n);
     keys.parsed = keys.own.get();
   }
-  std::unordered_map<std::string, std::int32_t> volumes, pages, dois;
+  Interner volumes(n), pages(n), dois(n);
   char year[16];
   for (std::size_t i = 0; i < n; ++i) {
     ParsedReference& p = (*keys.parsed)[i];
@@ -157,9 +180,9 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
       keys.doi.Open(i) += p.doi;
       keys.doi.Close();
     }
-    keys.volume[i] = Intern(p.volume, &volumes);
-    keys.page[i] = Intern(p.first_page, &pages);
-    keys.dois[i] = Intern(p.doi, &dois);
+    keys.volume[i] = volumes.Of(p.volume);
+    keys.page[i] = pages.Of(p.first_page);
+    keys.dois[i] = dois.Of(p.doi);
     TextParts& t = keys.parts[i];
     SetParts(p, &t);
     t.volume = keys.volume[i];

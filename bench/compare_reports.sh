@@ -1,0 +1,44 @@
+#!/bin/sh
+# Runs one refyears on every export of the given folders (keys "\r"; exports
+# that are not classic RIS go through refyears-convert first), then two
+# refyears-report executables on each run's tables, and compares the files
+# that say how references were grouped into works (work_members.csv,
+# cited_works.csv) byte for byte: a change meant to make the matcher faster
+# must not move one text.
+#   sh bench/compare_reports.sh BUILD OLD_REPORT NEW_REPORT EXPORT_DIR...
+# BUILD holds refyears and refyears-convert; MATCH sets the --match mode
+# (default variants). Exits 1 when any file differs.
+set -e
+build=$(realpath "$1"); old=$(realpath "$2"); new=$(realpath "$3"); shift 3
+mode=${MATCH:-variants}
+scratch=$(mktemp -d /tmp/refyears-reports-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+status=0; compared=0; exports=0
+for folder in "$@"; do
+  for export_file in "$folder"/*.ris "$folder"/*.csv "$folder"/*.txt; do
+    [ -f "$export_file" ] || continue
+    export_file=$(realpath "$export_file")
+    name=$(basename "$export_file")
+    dir="$scratch/$name"
+    mkdir -p "$dir"
+    case "$name" in
+      *.ris) ln -sf "$export_file" "$dir/scopus.ris" ;;
+      *) (cd "$dir" && "$build/refyears-convert" "$export_file" > /dev/null 2>&1) || true ;;
+    esac
+    [ -f "$dir/scopus.ris" ] || { rm -rf "$dir"; continue; }
+    exports=$((exports + 1))
+    (cd "$dir" && printf '\r' | "$build/refyears" > /dev/null 2>&1) || true
+    (cd "$dir" && "$old" --match "$mode" --out old > /dev/null 2>&1) || true
+    (cd "$dir" && "$new" --match "$mode" --out new > /dev/null 2>&1) || true
+    for file in work_members.csv cited_works.csv; do
+      [ -e "$dir/old/$file" ] || [ -e "$dir/new/$file" ] || continue
+      if ! cmp -s "$dir/old/$file" "$dir/new/$file"; then
+        echo "differs or missing: $name: $file"; status=1
+      fi
+      compared=$((compared + 1))
+    done
+    rm -rf "$dir"
+  done
+done
+[ $status -eq 0 ] && echo "compare_reports: $compared files of $exports exports identical (--match $mode)"
+exit $status
