@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "convert/reference_shape.h"
 #include "convert/ris_writer.h"
 #include "match/reference_parser.h"
+#include "match/work_matcher.h"
 #include "report/run_tables.h"
 #include "report/tables.h"
 #include "report/works_pass.h"
@@ -81,13 +83,17 @@ void WritePaper(convert::Paper& paper) {
   record.clear();
   convert::AppendRecord(paper, record);
 }
+const convert::PaperSink& PaperWriter() {
+  static const convert::PaperSink writer = [](convert::Paper& paper) { WritePaper(paper); };
+  return writer;
+}
 
 template <void (*kRead)(convert::InputFile&, const convert::PaperSink&, convert::InputFigures&)>
 std::string Export(const uint8_t* data, size_t size) {
   return ReadExport(data, size, [](const std::string& path) {
     convert::InputFile file(path);
     convert::InputFigures figures;
-    kRead(file, WritePaper, figures);
+    kRead(file, PaperWriter(), figures);
   });
 }
 
@@ -115,7 +121,7 @@ std::string FreeData(const uint8_t* data, size_t size) {
     } catch (const convert::ConvertError&) {
     }
     convert::InputFile file(path);
-    kRead(file, cited, WritePaper, figures);
+    kRead(file, cited, PaperWriter(), figures);
   });
 }
 
@@ -125,7 +131,7 @@ std::string Bibtex(const uint8_t* data, size_t size) {
       try {
         convert::InputFile file(path);
         convert::InputFigures figures;
-        convert::ReadBibtex(file, format, WritePaper, figures);
+        convert::ReadBibtex(file, format, PaperWriter(), figures);
       } catch (const convert::ConvertError&) {
       }
     }
@@ -153,7 +159,8 @@ std::string Layouts(const uint8_t* data, size_t size) {
         convert::Layout::kSplitAuthors, convert::Layout::kFirstAuthorFull}) {
     for (convert::ReferenceParts& parts : convert::SplitReferences(cell, layout)) {
       std::string fault = CheckFinished(std::move(parts));
-      if (!fault.empty()) return std::string("layout ") + convert::LayoutName(layout) + ": " + fault;
+      if (!fault.empty())
+        return std::string("layout ") + convert::LayoutName(layout) + ": " + fault;
     }
   }
   return CheckFinished(convert::WosReferenceParts(cell));
@@ -194,8 +201,7 @@ const std::string& TableFolder() {
 
 // What the report reads of a run's tables, in its order, until a check
 // fails: a failure with its message is sound, whatever the tables.
-void ReadLikeTheReport(const std::string& out) {
-  std::string error;
+void ReadTables(const std::string& out, std::string& error) {
   if (!report::CheckRunTables(&error)) return;
   report::CitingYears citing;
   if (!report::ReadCitingYears("ti.dbf", &citing, &error)) return;
@@ -216,6 +222,8 @@ void ReadLikeTheReport(const std::string& out) {
   report::WorksPassInput works;
   works.cr_path = "cr.dbf";
   works.out_dir = out;
+  const match::Decisions no_decisions;  // the report's without --merges
+  works.decisions = &no_decisions;
   works.citing = &citing;
   works.planned_rows = &planned;
   works.first = range ? range->first : planned.begin()->first;
@@ -226,16 +234,25 @@ void ReadLikeTheReport(const std::string& out) {
   report::SameCounts(stored, pass.counts.per_year, &error);
 }
 
-// The input as the four tables of a run (ti, cr, rpys, median, split at
-// kTableSeparator; a table not given is missing), read as the report reads
-// them.
+// REFYEARS_FUZZ_SAY=1 prints where the reading stopped, to see how deep the
+// seeds reach.
+void ReadLikeTheReport(const std::string& out) {
+  std::string error;
+  ReadTables(out, error);
+  static const bool say = std::getenv("REFYEARS_FUZZ_SAY") != nullptr;
+  if (say) std::fprintf(stderr, "tables: %s\n", error.empty() ? "read whole" : error.c_str());
+}
+
+// The input as the tables of a run (ti, cr, rpys, median and ti's memo file,
+// split at kTableSeparator; a file not given is missing), read as the report
+// reads them.
 std::string Tables(const uint8_t* data, size_t size) {
-  static const char* const kNames[] = {"ti.dbf", "cr.dbf", "rpys.dbf", "median.dbf"};
+  static const char* const kNames[] = {"ti.dbf", "cr.dbf", "rpys.dbf", "median.dbf", "ti.dbt"};
   const std::string& folder = TableFolder();
   const std::string out = folder + "/out";
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  for (int i = 0; i < 4; ++i) {
-    const std::string path = folder + "/" + kNames[i];
+  for (const char* name : kNames) {
+    const std::string path = folder + "/" + name;
     if (rest.data() == nullptr) {
       std::filesystem::remove(path);
       continue;

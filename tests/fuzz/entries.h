@@ -23,8 +23,8 @@ const Target* FindTarget(std::string_view name);
 // Every target, ended by one whose name is nullptr.
 const Target* AllTargets();
 
-// Separates the tables of one input of the "tables" target (ti, cr, rpys,
-// median, in the order a run writes them).
+// Separates the files of one input of the "tables" target: ti.dbf, cr.dbf,
+// rpys.dbf and median.dbf (in the order a run writes them), then ti.dbt.
 inline constexpr std::string_view kTableSeparator = "@@TABLE@";
 
 }  // namespace refyears::fuzz

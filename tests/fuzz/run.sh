@@ -9,8 +9,8 @@
 # bibtex layouts reference tables run (default: all). Each runs -j jobs for -t
 # seconds (default 2 jobs, 60 s). WORKDIR (default /tmp/refyears-fuzz) keeps,
 # per target, corpus/ (grown from run to run), seeds/, crashes/ and
-# logs/<time>/fuzz-N.log. A summary line per target (executions, exec/s,
-# edges, corpus) ends the output.
+# logs/<time>/fuzz-N.log. A summary line per target (executions, exec/s of
+# the wall clock and of the CPU time per job, edges, corpus) ends the output.
 set -euo pipefail
 
 seconds=60 jobs=2 work=/tmp/refyears-fuzz
@@ -110,14 +110,16 @@ for target in $targets; do
   dict=$(dictionary "$target")
   [ -n "$dict" ] && [ -f "$dict" ] && options+=(-dict="$dict")
   # Each run's logs in a folder of their own, the working folder of the jobs.
-  (cd "$dir/logs/$stamp" && "$binary" "${options[@]}" "$dir/corpus" "$dir/seeds" \
-    >fuzzer.out 2>&1) &
+  # The CPU time of the jobs (waited for, so counted with it) gives the
+  # executions per second of one core, whatever else the machine runs.
+  (cd "$dir/logs/$stamp" && /usr/bin/time -f "%U %S" -o cpu-seconds \
+    "$binary" "${options[@]}" "$dir/corpus" "$dir/seeds" >fuzzer.out 2>&1) &
   pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 
-printf '%-11s %12s %8s %7s %7s %s\n' target executions exec/s edges corpus findings
+printf '%-11s %12s %8s %9s %7s %7s %s\n' target executions exec/s cpu-exec/s edges corpus findings
 for target in $targets; do
   logs=$work/$target/logs/$stamp
   python3 "$repo"/tests/fuzz/seeds.py summary "$logs" "$work/$target/corpus" \

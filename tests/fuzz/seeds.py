@@ -3,7 +3,7 @@
 
   seeds.py cells FOLDER CSV...        References cells of Scopus CSV exports
   seeds.py references FOLDER RIS...   single references of RIS and WoS exports
-  seeds.py tables FILE RUN_FOLDER     a run's ti, cr, rpys, median as one input
+  seeds.py tables FILE RUN_FOLDER     a run's ti, cr, rpys, median, ti.dbt as one input
   seeds.py summary LOGS CORPUS CRASHES TARGET   one line of figures
 """
 import csv
@@ -61,8 +61,8 @@ def references(folder, exports):
 
 def tables(out_path, run_folder):
     parts = []
-    for name in ("ti", "cr", "rpys", "median"):
-        path = os.path.join(run_folder, name + ".dbf")
+    for name in ("ti.dbf", "cr.dbf", "rpys.dbf", "median.dbf", "ti.dbt"):
+        path = os.path.join(run_folder, name)
         if not os.path.exists(path):
             return
         with open(path, "rb") as f:
@@ -87,9 +87,16 @@ def summary(logs, corpus, crashes, target):
         if m:
             edges = max(edges, int(m[-1]))
     jobs = len(glob.glob(os.path.join(logs, "fuzz-*.log"))) or 1
+    cpu = 0.0
+    try:
+        cpu = sum(float(x) for x in open(os.path.join(logs, "cpu-seconds")).read().split()[-2:])
+    except (OSError, ValueError):
+        pass
     size = len(os.listdir(corpus)) if os.path.isdir(corpus) else 0
     found = len(os.listdir(crashes)) if os.path.isdir(crashes) else 0
-    print("%-11s %12d %8d %7d %7d %d" % (target, executions, rate // jobs, edges, size, found))
+    per_core = executions / cpu if cpu > 0 else 0
+    print("%-11s %12d %8d %9d %7d %7d %d" %
+          (target, executions, rate // jobs, per_core, edges, size, found))
 
 
 if __name__ == "__main__":

@@ -86,6 +86,14 @@ TEST(Indicators, CitingYearsStartAtTheCitedYearOrTheFirstOfTheData) {
   EXPECT_EQ(none[0].pyears_of_year, 0u);
 }
 
+// Found by fuzzing the report's tables: a cited year whose texts made no
+// work read the first cell of an empty list for the borders of its shares.
+TEST(Indicators, AYearWithoutWorksHasNone) {
+  YearWorks year;
+  year.rpy = 2000;
+  EXPECT_TRUE(ComputeIndicators(year, {1995, 2007}).empty());
+}
+
 TEST(Indicators, SequenceTypesByTheirDefinitions) {
   struct Case {
     const char* sequence;
