@@ -1,5 +1,5 @@
 // index.html: one self-contained page that loads nothing from anywhere (its
-// Content-Security-Policy forbids every request; the style and the one small
+// Content-Security-Policy forbids every request; the style, the data and the
 // script are inline, the script allowed by its hash).
 #pragma once
 
@@ -11,9 +11,7 @@ namespace refyears::report {
 
 std::string HtmlPage(const ReportData& data);
 
-// The script that shows a year's details on hover or focus, and its
-// Content-Security-Policy source ('sha256-...').
-extern const char kPageScript[];
+// The page script's Content-Security-Policy source ('sha256-...').
 std::string ScriptHashSource();
 
 // The peak rule in words, as the page states it.

@@ -21,12 +21,14 @@ std::vector<MultiRow> BuildMultiRpys(const std::vector<YearRow>& series,
     for (size_t k = 0; k < series.size(); ++k) {
       if (!series[k].in_range) continue;
       row.ncr += counts[k];
-      row.cells.push_back({series[k].year, counts[k], deviations[k], std::nullopt, 0});
+      const bool complete = series[k].year + 2 < py - kCitingLagYears;
+      row.cells.push_back({series[k].year, counts[k], deviations[k], std::nullopt, 0, complete});
     }
-    // Ranks: sort the cells with a deviation, largest first; ties share the mean rank.
+    // Ranks: sort the complete cells with a deviation, largest first; ties
+    // share the mean rank.
     std::vector<size_t> ranked;
     for (size_t i = 0; i < row.cells.size(); ++i) {
-      if (row.cells[i].deviation) ranked.push_back(i);
+      if (row.cells[i].deviation && row.cells[i].complete) ranked.push_back(i);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [&](size_t a, size_t b) {
       return *row.cells[a].deviation > *row.cells[b].deviation;

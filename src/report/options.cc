@@ -10,10 +10,22 @@ namespace refyears::report {
 const char kUsage[] =
     "Usage: refyears-report [--from YEAR] [--to YEAR] [--top K] [--out DIR]\n"
     "                       [--match none|exact|variants] [--merges FILE] [--young-peaks]\n"
+    "                       [--title TEXT]\n"
     "\n"
-    "Reads the tables a refyears run left in the current folder (cr, ti, rpys,\n"
-    "median) and writes the spectrogram, the peaks, the cited works, the\n"
-    "Multi-RPYS heat map and one offline page (index.html) into DIR.\n"
+    "Reads the tables a refyears run left in the current folder (cr.dbf, ti.dbf,\n"
+    "rpys.dbf, median.dbf; never changes them) and writes into DIR, replacing\n"
+    "files of these names:\n"
+    "  index.html         the page, offline: summary, spectrogram, peaks, works\n"
+    "  spectrogram.svg    spectrogram.png   spectrogram.pdf   the spectrogram for\n"
+    "                     papers (the PNG at 300 dots per inch) and slides\n"
+    "  rpys_series.csv    every year of the series: count, median, deviation, peak\n"
+    "  graph.csv          the years of the range in the layout of CRExplorer's graph\n"
+    "  peaks.csv          every local maximum of the range, with the rule's flags\n"
+    "  cited_works.csv    work_members.csv   the cited works and the texts of each\n"
+    "  multi_rpys.csv     per citing year and cited year: count, deviation, rank\n"
+    "  multi_rpys.svg     multi_rpys.png    the Multi-RPYS heat map\n"
+    "On standard output: the summary, the strongest peaks and the page's path.\n"
+    "Exit code 0 done, 1 a failure (named on standard error), 2 a wrong option.\n"
     "\n"
     "  --from YEAR     first cited year of the range (default: the first year of median)\n"
     "  --to YEAR       last cited year of the range (default: the last year of median)\n"
@@ -24,10 +36,13 @@ const char kUsage[] =
     "                  punctuation and diacritics) or variants (default; also the\n"
     "                  variant spellings of one work)\n"
     "  --merges FILE   pairs of reference texts to join or keep apart, applied on top\n"
+    "                  (the page offers its \"not this work\" marks as such a file)\n"
     "  --young-peaks   let cited years within two years of the newest citing year be\n"
     "                  peaks (by default they are not: they are not yet fully cited)\n"
-    "  --help          this text\n"
-    "  --version       the version\n";
+    "  --title TEXT    the name of the data set on the page and in the figures\n"
+    "                  (default: the name of the current folder)\n"
+    "  -h, --help      this text\n"
+    "  -V, --version   the version\n";
 
 #ifndef REFYEARS_VERSION
 #define REFYEARS_VERSION "unknown"
@@ -49,7 +64,7 @@ bool ParseInt(const char* text, long low, long high, int* value) {
 }  // namespace
 
 ParseResult ParseOptions(int argc, char** argv) {
-  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kYoungPeaks, kHelp, kVersionOption };
+  enum { kFrom = 1, kTo, kTop, kOut, kMatch, kMerges, kYoungPeaks, kTitle, kHelp, kVersionOption };
   static const option kLong[] = {{"from", required_argument, nullptr, kFrom},
                                  {"to", required_argument, nullptr, kTo},
                                  {"top", required_argument, nullptr, kTop},
@@ -57,6 +72,7 @@ ParseResult ParseOptions(int argc, char** argv) {
                                  {"match", required_argument, nullptr, kMatch},
                                  {"merges", required_argument, nullptr, kMerges},
                                  {"young-peaks", no_argument, nullptr, kYoungPeaks},
+                                 {"title", required_argument, nullptr, kTitle},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersionOption},
                                  {nullptr, 0, nullptr, 0}};
@@ -70,7 +86,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   optind = 0;  // restart getopt (also across calls in one process)
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":", kLong, nullptr);
+    const int c = getopt_long(argc, argv, ":hV", kLong, nullptr);
     if (c == -1) break;
     int value = 0;
     switch (c) {
@@ -110,10 +126,15 @@ ParseResult ParseOptions(int argc, char** argv) {
       case kYoungPeaks:
         o.young_peaks = true;
         break;
+      case kTitle:
+        o.title = optarg;
+        break;
       case kHelp:
+      case 'h':
         result.outcome = ParseOutcome::kHelp;
         return result;
       case kVersionOption:
+      case 'V':
         result.outcome = ParseOutcome::kVersion;
         return result;
       default: {

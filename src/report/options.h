@@ -16,6 +16,7 @@ struct Options {
   match::Mode match = match::Mode::kVariants;
   std::string merges;        // file of user decisions, "" for none
   bool young_peaks = false;  // cited years near the newest citing year may be peaks
+  std::string title;         // the page's name of the data set; "" for the folder's name
 };
 
 enum class ParseOutcome { kRun, kHelp, kVersion, kUsageError };

@@ -1,5 +1,5 @@
-// spectrogram.png: the spectrogram's SVG drawn by librsvg onto a cairo
-// surface, at twice its size for slides.
+// The figures' SVG drawn by librsvg through cairo: as PNG at a given scale
+// (print resolution for a paper) and as PDF (vector, for a paper's figures).
 #pragma once
 
 #include <string>
@@ -8,5 +8,9 @@
 namespace refyears::report {
 
 bool WriteSvgAsPng(std::string_view svg, const std::string& path, double scale, std::string* error);
+bool WriteSvgAsPdf(std::string_view svg, const std::string& path, std::string* error);
+
+// The PNG scale for 300 dots per inch of a picture sized in CSS pixels (96 an inch).
+constexpr double kPrintScale = 300.0 / 96.0;
 
 }  // namespace refyears::report

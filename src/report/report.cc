@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 #include "report/csv_files.h"
 #include "report/html_page.h"
 #include "report/output_file.h"
+#include "report/page_context.h"
 #include "report/png.h"
 #include "report/report_folder.h"
 #include "report/run_tables.h"
 #include "report/summary.h"
 #include "report/svg_chart.h"
 #include "report/tables.h"
+#include "report/unmatched_decisions.h"
 #include "report/works_pass.h"
 
 namespace refyears::report {
@@ -58,19 +61,25 @@ void SetPercentiles(ReportData& data) {
 
 bool WriteFiles(const ReportData& data, const std::string& dir, std::string* error) {
   const std::string svg = SpectrogramSvg(data, {.standalone = true, .interactive = false});
+  const std::string heat = HeatMapSvg(data, {.standalone = true, .interactive = false});
   return WriteWholeFile(dir + "/rpys_series.csv", SeriesCsv(data), error) &&
          WriteWholeFile(dir + "/graph.csv", GraphCsv(data), error) &&
          WriteWholeFile(dir + "/peaks.csv", PeaksCsv(data), error) &&
          WriteWholeFile(dir + "/multi_rpys.csv", MultiRpysCsv(data), error) &&
          WriteWholeFile(dir + "/spectrogram.svg", svg, error) &&
-         WriteSvgAsPng(svg, dir + "/spectrogram.png", 2, error) &&
+         WriteSvgAsPng(svg, dir + "/spectrogram.png", kPrintScale, error) &&
+         WriteSvgAsPdf(svg, dir + "/spectrogram.pdf", error) &&
+         WriteWholeFile(dir + "/multi_rpys.svg", heat, error) &&
+         WriteSvgAsPng(heat, dir + "/multi_rpys.png", kPrintScale, error) &&
          WriteWholeFile(dir + "/index.html", HtmlPage(data), error);
 }
 
 std::string NoReferences(uint64_t rows) {
   const std::string what = rows == 0 ? "cr.dbf holds no cited references"
-                                     : "none of the " + std::to_string(rows) +
-                                           " cited references in cr.dbf shows a publication year";
+                           : rows == 1
+                               ? "the one cited reference in cr.dbf shows no publication year"
+                               : "none of the " + std::to_string(rows) +
+                                     " cited references in cr.dbf shows a publication year";
   return what +
          ", so there is nothing to analyse.\n"
          "This usually happens when the export had no References field: export from Scopus "
@@ -110,6 +119,11 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
 
   CitingYears citing;
   if (!ReadCitingYears("ti.dbf", &citing, &error)) return fail(error);
+  if (!decisions.empty()) {
+    std::unordered_set<std::string> found;
+    if (!FindDecisionTexts(decisions, citing, &found, &error)) return fail(error);
+    err << UnmatchedDecisionWarnings(options.merges, decisions, found);
+  }
   // The run's year series plans the pass over cr and gives the range's bounds.
   std::map<int, uint64_t> stored;
   if (!ReadSeriesTable("rpys.dbf", &stored, &error)) return fail(error);
@@ -132,6 +146,12 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   int last = median_range ? median_range->second : planned_last;
   if (options.from) first = *options.from;
   if (options.to) last = *options.to;
+  if (!median_range && !(options.from && options.to)) {
+    err << "refyears-report: median.dbf holds no year: the range given to refyears held none "
+           "(its first year after its last, or no cited year in it); the report uses "
+        << std::max(first, planned_first) << "-" << std::min(last, planned_last)
+        << " instead (--from and --to choose others)\n";
+  }
   const int range_first = std::max(first, planned_first), range_last = std::min(last, planned_last);
   if (range_first > range_last) {
     return fail("the range " + std::to_string(first) + "-" + std::to_string(last) +
@@ -182,7 +202,9 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   rule.citing_papers = &pass.citing_papers;
   data.fences = FencesOf(data.series, rule);
   data.maxima = FindLocalMaxima(data.series, data.fences, rule);
+  data.peak_rule = rule;
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
+  if (!AddPageContext(options, folder.path(), &data, &error)) return fail(error);
   if (!WriteFiles(data, folder.path(), &error)) return fail(error);
   std::string warning;
   if (!folder.Commit(&error, &warning)) return fail(error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/multi_rpys.h"
+#include "report/page_works.h"
 #include "report/peaks.h"
 #include "report/series.h"
 
@@ -38,6 +39,17 @@ struct ReportData {
   std::vector<LocalMaximum> maxima;
   std::map<int, std::vector<TopWork>> top_works;  // the years in range, at most `top` each
   std::vector<MultiRow> multi;
+
+  // What the page names and shows beyond the files.
+  std::string title;     // --title, or the name of the analysis folder
+  std::string run_date;  // "2024-10-17": when the run wrote its tables, "" when unknown
+  // The cited years from this one on can only have been cited by few papers
+  // yet (the two years before the newest citing year, and later); the page
+  // can leave them out. The local maxima of the range without them.
+  int latest_from = 0;
+  PeakRule peak_rule;  // the rule the maxima were found by
+  std::vector<LocalMaximum> maxima_without_latest;
+  PageWorks page;
 
   uint64_t RangeNcr() const;
   size_t RangeYears() const;

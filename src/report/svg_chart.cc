@@ -23,6 +23,20 @@ std::string Num(double v) {
   return s;
 }
 
+// An axis value with its thousands apart by a narrow no-break space.
+std::string Grouped(double v) {
+  const std::string plain = Num(v);
+  if (plain.find('.') != std::string::npos) return plain;
+  const bool negative = !plain.empty() && plain[0] == '-';
+  const std::string digits = negative ? plain.substr(1) : plain;
+  std::string out = negative ? "\u2212" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u202F";
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string Open(const SvgOptions& o, double width, double height, const std::string& id,
                  const std::string& label) {
   std::string out;
@@ -84,78 +98,122 @@ double NiceStep(double span, int ticks) {
   return std::max(1.0, 10 * power);
 }
 
+std::vector<PlacedLabel> PlacePeakLabels(const std::vector<LabelWish>& wishes, double ceiling) {
+  std::vector<size_t> order(wishes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return wishes[a].strength > wishes[b].strength; });
+  // Every marker is in the way from the start: a label never covers one.
+  std::vector<PlacedLabel> taken;
+  for (size_t i = 0; i < wishes.size(); ++i) {
+    const LabelWish& w = wishes[i];
+    taken.push_back({i, -1, w.x - kMarkerHalfWidth, w.x + kMarkerHalfWidth, w.y + 2, w.y + 9});
+  }
+  std::vector<PlacedLabel> placed;
+  for (size_t i : order) {
+    const LabelWish& w = wishes[i];
+    for (int level = 0; level < kLabelLevels; ++level) {
+      PlacedLabel box{i, level, w.x - w.width / 2, w.x + w.width / 2, 0, 0};
+      box.bottom = w.y - level * kLabelHeight;
+      box.top = box.bottom - kLabelHeight + 2;
+      if (box.top < ceiling) break;
+      const bool clash = std::any_of(taken.begin(), taken.end(), [&](const PlacedLabel& q) {
+        return box.left < q.right + 2 && q.left < box.right + 2 && box.top < q.bottom + 1 &&
+               q.top < box.bottom + 1;
+      });
+      if (!clash) {
+        placed.push_back(box);
+        taken.push_back(box);
+        break;
+      }
+    }
+  }
+  std::sort(placed.begin(), placed.end(),
+            [](const PlacedLabel& a, const PlacedLabel& b) { return a.wish < b.wish; });
+  return placed;
+}
+
+namespace {
+
+// One panel's value axis: grid lines with their labels and the axis title;
+// gives the y of a value.
+struct ValueAxis {
+  double low, high, top, height;
+  double Y(double v) const { return top + height * (high - v) / (high - low); }
+};
+
+ValueAxis DrawValueAxis(std::string& out, double low, double high, double top, double height,
+                        double left, double right, const std::string& title) {
+  const double step = NiceStep(high - low, height > 160 ? 6 : 4);
+  low = std::floor(low / step) * step;
+  high = std::ceil(high / step) * step;
+  if (high <= low) high = low + step;
+  const ValueAxis axis{low, high, top, height};
+  out += "<g class=\"grid\" fill=\"#333\">\n";
+  for (double v = low; v <= high + step / 2; v += step) {
+    out += "<line x1=\"" + Num(left) + "\" x2=\"" + Num(right) + "\" y1=\"" + Num(axis.Y(v)) +
+           "\" y2=\"" + Num(axis.Y(v)) + "\" stroke=\"" + (v == 0 ? "#777" : "#e3e3e3") + "\"/>\n";
+    out += Text(left - 8, axis.Y(v) + 4, Grouped(v), "end");
+  }
+  out += Text(16, top + height / 2, title, "middle",
+              " transform=\"rotate(-90 16 " + Num(top + height / 2) + ")\"");
+  out += "</g>\n";
+  return axis;
+}
+
+}  // namespace
+
 std::string SpectrogramSvg(const ReportData& data, const SvgOptions& o) {
-  constexpr double kWidth = 960, kHeight = 420;
-  constexpr double kLeft = 70, kRight = 20, kTop = 40, kBottom = 64;
-  const double pw = kWidth - kLeft - kRight, ph = kHeight - kTop - kBottom;
+  constexpr double kWidth = 960, kHeight = 500;
+  constexpr double kLeft = 74, kRight = 16, kTop = 36, kCountHeight = 220, kGap = 34;
+  constexpr double kDevHeight = 140;
+  constexpr double kDevTop = kTop + kCountHeight + kGap, kAxisY = kDevTop + kDevHeight;
+  const double pw = kWidth - kLeft - kRight;
 
   std::vector<size_t> rows;  // series rows of the range
   for (size_t k = 0; k < data.series.size(); ++k) {
     if (data.series[k].in_range) rows.push_back(k);
   }
-  std::string out = Open(o, kWidth, kHeight, o.interactive ? "spectrogram" : "",
-                         "Spectrogram: cited references per reference publication year");
+  std::string out = Open(o, kWidth, kHeight, "",
+                         "Spectrogram: cited references per reference publication year and "
+                         "their deviation from the five-year median");
   if (rows.empty()) {
     out += Text(kWidth / 2, kHeight / 2, "No cited year in the range", "middle");
     return out + "</svg>\n";
   }
-  double high = 1, low = 0;
+  double high = 1, low_dev = 0, high_dev = 1;
   for (size_t k : rows) {
     const YearRow& r = data.series[k];
     high = std::max(high, static_cast<double>(r.ncr));
     if (r.deviation) {
-      high = std::max(high, static_cast<double>(*r.deviation));
-      low = std::min(low, static_cast<double>(*r.deviation));
+      low_dev = std::min(low_dev, static_cast<double>(*r.deviation));
+      high_dev = std::max(high_dev, static_cast<double>(*r.deviation));
     }
   }
-  const double step = NiceStep(high - low, 8);
-  high = std::ceil(high / step) * step;
-  low = std::floor(low / step) * step;
-  auto y_of = [&](double v) { return kTop + ph * (high - v) / (high - low); };
+  const ValueAxis count =
+      DrawValueAxis(out, 0, high, kTop, kCountHeight, kLeft, kLeft + pw, "Cited references");
+  // Room above the highest deviation for its peak's label.
+  const ValueAxis deviation = DrawValueAxis(out, low_dev, high_dev * 1.25, kDevTop, kDevHeight,
+                                            kLeft, kLeft + pw, "Deviation from the median");
   const double per_year = pw / static_cast<double>(rows.size());
-  auto x_of = [&](size_t i) { return kLeft + per_year * static_cast<double>(i); };
-
-  // Grid and the count axis.
-  out += "<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
-  for (double v = low; v <= high + step / 2; v += step) {
-    out += "<line x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft + pw) + "\" y1=\"" + Num(y_of(v)) +
-           "\" y2=\"" + Num(y_of(v)) + "\"/>\n";
-  }
-  out += "</g>\n<g class=\"y-axis\" fill=\"#333\">\n";
-  for (double v = low; v <= high + step / 2; v += step) {
-    out += Text(kLeft - 8, y_of(v) + 4, Num(v), "end");
-  }
-  out += Text(18, kTop + ph / 2, "Cited references", "middle",
-              " transform=\"rotate(-90 18 " + Num(kTop + ph / 2) + ")\"");
-  out += "</g>\n";
+  auto x_of = [&](size_t i) { return kLeft + per_year * (static_cast<double>(i) + 0.5); };
 
   // Bars, one per year of the range.
   const double gap = per_year >= 4 ? per_year * 0.18 : 0;
   out += "<g class=\"bars\" fill=\"" + std::string(kBarColour) + "\">\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     const YearRow& r = data.series[rows[i]];
-    const double top = y_of(static_cast<double>(r.ncr)), base = y_of(0);
-    std::string bar = "<rect class=\"bar\" x=\"" + Num(x_of(i) + gap / 2) + "\" y=\"" + Num(top) +
-                      "\" width=\"" + Num(std::max(0.5, per_year - gap)) + "\" height=\"" +
-                      Num(base - top) + "\"";
+    const double top = count.Y(static_cast<double>(r.ncr)), base = count.Y(0);
     const std::string title = std::to_string(r.year) + ": " + std::to_string(r.ncr) +
                               " cited references" +
                               (r.deviation ? ", deviation " + std::to_string(*r.deviation) : "");
-    if (o.interactive) {
-      out += "<g class=\"yr\" data-year=\"" + std::to_string(r.year) +
-             "\" tabindex=\"0\" role=\"button\" aria-label=\"" + EscapeMarkup(title) + "\">";
-      out += "<rect class=\"hit\" x=\"" + Num(x_of(i)) + "\" y=\"" + Num(kTop) + "\" width=\"" +
-             Num(per_year) + "\" height=\"" + Num(ph) + "\" fill=\"transparent\"/>";
-      out += bar + "/></g>\n";
-    } else {
-      out += bar + "><title>" + EscapeMarkup(title) + "</title></rect>\n";
-    }
+    out += "<rect class=\"bar\" x=\"" + Num(x_of(i) - per_year / 2 + gap / 2) + "\" y=\"" +
+           Num(top) + "\" width=\"" + Num(std::max(0.5, per_year - gap)) + "\" height=\"" +
+           Num(base - top) + "\"><title>" + EscapeMarkup(title) + "</title></rect>\n";
   }
   out += "</g>\n";
 
-  // Zero line and the deviation line, broken where a year has no deviation.
-  out += "<line x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft + pw) + "\" y1=\"" + Num(y_of(0)) +
-         "\" y2=\"" + Num(y_of(0)) + "\" stroke=\"#555\" stroke-width=\"1\"/>\n";
+  // The deviation line, broken where a year has no deviation.
   std::string path;
   bool drawing = false;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -164,8 +222,8 @@ std::string SpectrogramSvg(const ReportData& data, const SvgOptions& o) {
       drawing = false;
       continue;
     }
-    path += (drawing ? " L" : " M") + Num(x_of(i) + per_year / 2) + " " +
-            Num(y_of(static_cast<double>(*r.deviation)));
+    path += (drawing ? " L" : " M") + Num(x_of(i)) + " " +
+            Num(deviation.Y(static_cast<double>(*r.deviation)));
     drawing = true;
   }
   if (!path.empty()) {
@@ -173,36 +231,48 @@ std::string SpectrogramSvg(const ReportData& data, const SvgOptions& o) {
            kLineColour + "\" stroke-width=\"1.6\" stroke-linejoin=\"round\"/>\n";
   }
 
-  // Peaks: a marker above the bar, the year over the strongest ten.
+  // Peaks: a marker above the deviation, the year over it where there is room.
+  std::vector<LabelWish> wishes;
+  std::vector<int> wish_years;
   out += "<g class=\"peaks\" fill=\"" + std::string(kPeakColour) + "\">\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     const LocalMaximum* m = data.MaximumAt(rows[i]);
     if (m == nullptr || !m->peak) continue;
     const YearRow& r = data.series[rows[i]];
-    const double cx = x_of(i) + per_year / 2;
-    const double top =
-        std::min(y_of(static_cast<double>(r.ncr)), y_of(static_cast<double>(*r.deviation))) - 5;
+    const double cx = x_of(i), top = deviation.Y(static_cast<double>(*r.deviation)) - 2;
     out += "<path class=\"peak\" data-year=\"" + std::to_string(r.year) + "\" d=\"M" + Num(cx - 4) +
            " " + Num(top - 7) + " L" + Num(cx + 4) + " " + Num(top - 7) + " L" + Num(cx) + " " +
            Num(top) + " Z\"/>\n";
-    if (m->top10) out += Text(cx, top - 11, std::to_string(r.year), "middle", " font-size=\"11\"");
+    const std::string year = std::to_string(r.year);
+    wishes.push_back({cx, top - 9, 6.6 * static_cast<double>(year.size()) + 4,
+                      static_cast<double>(*r.deviation)});
+    wish_years.push_back(r.year);
+  }
+  for (const PlacedLabel& label : PlacePeakLabels(wishes, kDevTop - kGap + 8)) {
+    const LabelWish& w = wishes[label.wish];
+    if (label.level > 0) {
+      out += "<line x1=\"" + Num(w.x) + "\" x2=\"" + Num(w.x) + "\" y1=\"" + Num(label.bottom + 1) +
+             "\" y2=\"" + Num(w.y) + "\" stroke=\"#999\"/>\n";
+    }
+    out += Text(w.x, label.bottom - 1, std::to_string(wish_years[label.wish]), "middle",
+                " class=\"peak-label\" font-size=\"11\"");
   }
   out += "</g>\n";
 
   // The year axis.
-  const int year_step = YearStep(per_year, 42);
+  const int year_step = YearStep(per_year, 40);
   out += "<g class=\"x-axis\" fill=\"#333\">\n";
-  out += "<line x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft + pw) + "\" y1=\"" + Num(kTop + ph) +
-         "\" y2=\"" + Num(kTop + ph) + "\" stroke=\"#333\"/>\n";
+  out += "<line x1=\"" + Num(kLeft) + "\" x2=\"" + Num(kLeft + pw) + "\" y1=\"" + Num(kAxisY) +
+         "\" y2=\"" + Num(kAxisY) + "\" stroke=\"#333\"/>\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     const int year = data.series[rows[i]].year;
     if (year % year_step != 0) continue;
-    const double cx = x_of(i) + per_year / 2;
-    out += "<line x1=\"" + Num(cx) + "\" x2=\"" + Num(cx) + "\" y1=\"" + Num(kTop + ph) +
-           "\" y2=\"" + Num(kTop + ph + 5) + "\" stroke=\"#333\"/>\n";
-    out += Text(cx, kTop + ph + 19, std::to_string(year), "middle");
+    const double cx = x_of(i);
+    out += "<line x1=\"" + Num(cx) + "\" x2=\"" + Num(cx) + "\" y1=\"" + Num(kAxisY) + "\" y2=\"" +
+           Num(kAxisY + 5) + "\" stroke=\"#333\"/>\n";
+    out += Text(cx, kAxisY + 19, std::to_string(year), "middle");
   }
-  out += Text(kLeft + pw / 2, kHeight - 22, "Reference publication year", "middle");
+  out += Text(kLeft + pw / 2, kAxisY + 40, "Reference publication year (cited)", "middle");
   out += "</g>\n";
 
   // Legend.
@@ -214,10 +284,10 @@ std::string SpectrogramSvg(const ReportData& data, const SvgOptions& o) {
   out += "<line x1=\"" + Num(kLeft + 190) + "\" x2=\"" + Num(kLeft + 210) + "\" y1=\"" +
          Num(ly - 4) + "\" y2=\"" + Num(ly - 4) + "\" stroke=\"" + kLineColour +
          "\" stroke-width=\"2\"/>" +
-         Text(kLeft + 216, ly, "Deviation from the five-year median", "start");
-  out += "<path d=\"M" + Num(kLeft + 452) + " " + Num(ly - 9) + " L" + Num(kLeft + 460) + " " +
-         Num(ly - 9) + " L" + Num(kLeft + 456) + " " + Num(ly - 2) + " Z\" fill=\"" + kPeakColour +
-         "\"/>" + Text(kLeft + 466, ly, "Peak year", "start");
+         Text(kLeft + 216, ly, "Deviation from the five-year median (below)", "start");
+  out += "<path d=\"M" + Num(kLeft + 502) + " " + Num(ly - 9) + " L" + Num(kLeft + 510) + " " +
+         Num(ly - 9) + " L" + Num(kLeft + 506) + " " + Num(ly - 2) + " Z\" fill=\"" + kPeakColour +
+         "\"/>" + Text(kLeft + 516, ly, "Peak year", "start");
   out += "</g>\n";
   return out + "</svg>\n";
 }
@@ -228,7 +298,7 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
     if (r.in_range) years.push_back(r.year);
   }
   const size_t nrows = data.multi.size();
-  constexpr double kLeft = 56, kTop = 12, kRight = 20, kBottom = 70, kPlotWidth = 884;
+  constexpr double kLeft = 96, kTop = 12, kRight = 20, kBottom = 84, kPlotWidth = 844;
   const double cw = years.empty() ? 1 : kPlotWidth / static_cast<double>(years.size());
   const double ch = nrows <= 40 ? 14 : std::max(3.0, 560.0 / static_cast<double>(nrows));
   const double width = kLeft + kPlotWidth + kRight;
@@ -245,17 +315,30 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
   for (size_t r = 0; r < nrows; ++r) {
     const MultiRow& row = data.multi[r];
     const double y = kTop + ch * static_cast<double>(r);
-    out += "<g class=\"hrow\" data-py=\"" + std::to_string(row.py) + "\">";
+    // A row of few papers carries little signal: greyed, and said so.
+    const bool few = row.papers < kMultiMinPapers;
+    out += "<g class=\"hrow" + std::string(few ? " few" : "") + "\" data-py=\"" +
+           std::to_string(row.py) + "\" data-papers=\"" + std::to_string(row.papers) + "\"" +
+           (few ? " opacity=\"0.35\"" : "") + ">";
     if (r % row_step == 0) {
       out += "<text x=\"" + Num(kLeft - 6) + "\" y=\"" + Num(y + ch / 2 + 4) +
-             "\" text-anchor=\"end\" fill=\"#333\">" + std::to_string(row.py) + "</text>";
+             "\" text-anchor=\"end\" fill=\"#333\">" + std::to_string(row.py) +
+             " <tspan fill=\"#777\">(" + std::to_string(row.papers) + ")</tspan></text>";
     }
-    for (size_t c = 0; c < row.cells.size(); ++c) {
+    auto fill_of = [](const MultiCell& cell) {
+      // White: a cited year the citing year could not yet cite fully; grey: no deviation.
+      return cell.rank_halves ? Heat(cell.heat) : !cell.complete ? "#ffffff" : "#eeeeee";
+    };
+    for (size_t c = 0; c < row.cells.size();) {
       const MultiCell& cell = row.cells[c];
-      const std::string fill = cell.rank_halves ? Heat(cell.heat) : "#eeeeee";
+      const std::string fill = fill_of(cell);
+      // Without titles, a run of cells of one colour is one rectangle: a
+      // series of centuries stays small.
+      size_t end = c + 1;
+      while (!titles && end < row.cells.size() && fill_of(row.cells[end]) == fill) ++end;
       out += "<rect x=\"" + Num(kLeft + cw * static_cast<double>(c)) + "\" y=\"" + Num(y) +
-             "\" width=\"" + Num(cw + 0.05) + "\" height=\"" + Num(ch + 0.05) + "\" fill=\"" +
-             fill + "\"";
+             "\" width=\"" + Num(cw * static_cast<double>(end - c) + 0.05) + "\" height=\"" +
+             Num(ch + 0.05) + "\" fill=\"" + fill + "\"";
       if (titles) {
         out += "><title>" + std::to_string(row.py) + " citing " + std::to_string(cell.rpy) + ": " +
                std::to_string(cell.ncr) + " references" +
@@ -264,6 +347,7 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
       } else {
         out += "/>";
       }
+      c = end;
     }
     out += "</g>\n";
   }
@@ -287,6 +371,12 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
   out += Text(kx + 24, ky + 9, "low", "end", " font-size=\"11\"");
   out += Text(kx + 146, ky + 9, "high rank of the deviation within the citing year", "start",
               " font-size=\"11\"");
+  out +=
+      Text(kx, ky + 26,
+           "White: the five-year window reaches into the citing year or the two before it. Rows of "
+           "fewer than " +
+               std::to_string(kMultiMinPapers) + " papers (their number in brackets) are greyed.",
+           "start", " font-size=\"11\"");
   out += "</g>\n";
   return out + "</svg>\n";
 }

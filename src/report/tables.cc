@@ -72,19 +72,6 @@ bool FindFields(const Table& table, std::initializer_list<const char*> names, in
   return true;
 }
 
-// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
-// any other text or more digits than a paper number has.
-std::optional<uint64_t> PaperOrdinal(std::string_view nr) {
-  nr = TrimmedEnd(nr);
-  if (nr.size() < 2 || nr.size() > 19 || nr.front() != 'n') return std::nullopt;
-  uint64_t ordinal = 0;
-  for (char c : nr.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return ordinal;
-}
-
 // A reference text without the trailing blanks of its field and without the
 // CR that exports with CR LF line ends leave at its end.
 std::string_view TrimText(std::string_view s) {
@@ -110,12 +97,36 @@ bool Walk(Table& table, const Row& row, std::string* error) {
   return true;
 }
 
+// py is text: its leading year, when it has one (0 when not).
+int LeadingYear(std::string_view py) {
+  while (!py.empty() && py.front() == ' ') py.remove_prefix(1);
+  int year = 0, digits = 0;
+  while (digits < static_cast<int>(py.size()) && digits < 4 && py[digits] >= '0' &&
+         py[digits] <= '9') {
+    year = year * 10 + (py[digits++] - '0');
+  }
+  return year;
+}
+
 int CitedYear(const Table& table, int field) {
   const auto year = ParseWhole(table.Raw(field));
   return year && *year > 0 && *year <= 9999 ? static_cast<int>(*year) : 0;
 }
 
 }  // namespace
+
+// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
+// any other text or more digits than a paper number has.
+std::optional<uint64_t> PaperOrdinal(std::string_view nr) {
+  nr = TrimmedEnd(nr);
+  if (nr.size() < 2 || nr.size() > 19 || nr.front() != 'n') return std::nullopt;
+  uint64_t ordinal = 0;
+  for (char c : nr.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    ordinal = ordinal * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return ordinal;
+}
 
 std::optional<int64_t> ParseWhole(std::string_view raw) {
   while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
@@ -164,15 +175,22 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
       [&] {
         const auto ordinal = PaperOrdinal(table->Raw(f[0]));
         if (!ordinal) return true;
-        // py is text: its leading year, when it has one.
-        std::string_view py = table->Raw(f[1]);
-        while (!py.empty() && py.front() == ' ') py.remove_prefix(1);
-        int year = 0, digits = 0;
-        while (digits < static_cast<int>(py.size()) && digits < 4 && py[digits] >= '0' &&
-               py[digits] <= '9') {
-          year = year * 10 + (py[digits++] - '0');
-        }
-        years->Set(*ordinal, year);
+        years->Set(*ordinal, LeadingYear(table->Raw(f[1])));
+        return true;
+      },
+      error);
+}
+
+bool VisitPapers(const std::string& path, const PaperVisitor& visit, std::string* error) {
+  auto table = OpenTable(path, error);
+  if (!table) return false;
+  int f[3];
+  if (!FindFields(*table, {"NR", "PY", "TI"}, f, error)) return false;
+  return Walk(
+      *table,
+      [&] {
+        const auto ordinal = PaperOrdinal(table->Raw(f[0]));
+        if (ordinal) visit(*ordinal, LeadingYear(table->Raw(f[1])), TrimText(table->Raw(f[2])));
         return true;
       },
       error);

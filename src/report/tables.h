@@ -40,6 +40,15 @@ class CitingYears {
 // Reads ti.dbf: nr and py of every paper.
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error);
 
+// The ordinal of a paper number "n<digits>" (trailing blanks aside); none for
+// any other text or more digits than a paper number has.
+std::optional<uint64_t> PaperOrdinal(std::string_view nr);
+
+// One pass over ti.dbf handing every numbered paper its ordinal (n12 -> 12),
+// its year (the leading digits of py, 0 for none) and its title.
+using PaperVisitor = std::function<void(uint64_t paper, int py, std::string_view title)>;
+bool VisitPapers(const std::string& path, const PaperVisitor& visit, std::string* error);
+
 struct CitedCounts {
   uint64_t rows = 0;                                      // rows of cr
   uint64_t without_year = 0;                              // rows whose rpy is blank or 0

@@ -31,19 +31,24 @@ YearWorks HandTable() {
   }
   texts.Add("Early, A., (2000) First", 1999);  // cited before it appeared: not considered
   texts.Add("Early, A., (2000) First", 0);     // a citing paper without a year
+  // Texts that name no work, in every citing year: no part of the table.
+  for (int p = 0; p < 8; ++p) texts.Add("(2000) undefined", 2000 + p);
   return WorkGrouper(match::Mode::kExact, {}).Group(2000, texts);
 }
 
 TEST(Indicators, HandTableGivesTheSequencesTypesAndShares) {
   const YearWorks year = HandTable();
-  ASSERT_EQ(year.works.size(), 3u);
+  ASSERT_EQ(year.works.size(), 4u);
+  ASSERT_EQ(year.placeholders, 3u);
   // Work order: the most cited first.
   ASSERT_EQ(year.Label(0), "Late, B., (2000) Second");
   ASSERT_EQ(year.Label(1), "Even, C., (2000) Third");
   ASSERT_EQ(year.Label(2), "Early, A., (2000) First");
 
   const std::vector<WorkIndicators> got = ComputeIndicators(year, {1995, 2007});
-  ASSERT_EQ(got.size(), 3u);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[3].sequence, "");
+  EXPECT_EQ(got[3].works_of_year, 0u);
   struct Expected {
     const char* sequence;
     const char* type;
@@ -86,12 +91,21 @@ TEST(Indicators, CitingYearsStartAtTheCitedYearOrTheFirstOfTheData) {
   EXPECT_EQ(none[0].pyears_of_year, 0u);
 }
 
-// Found by fuzzing the report's tables: a cited year whose texts made no
-// work read the first cell of an empty list for the borders of its shares.
+// Found by fuzzing the report's tables: a cited year without works (none at
+// all, or only texts that name no work) read the first cell of an empty list
+// for the borders of its shares.
 TEST(Indicators, AYearWithoutWorksHasNone) {
-  YearWorks year;
-  year.rpy = 2000;
-  EXPECT_TRUE(ComputeIndicators(year, {1995, 2007}).empty());
+  YearWorks none;
+  none.rpy = 2000;
+  EXPECT_TRUE(ComputeIndicators(none, {1995, 2007}).empty());
+
+  YearTexts texts;
+  for (int p = 0; p < 3; ++p) texts.Add("(2000)", 2001 + p);
+  const YearWorks placeholders_only = WorkGrouper(match::Mode::kExact, {}).Group(2000, texts);
+  ASSERT_EQ(placeholders_only.RankedWorks(), 0u);
+  const std::vector<WorkIndicators> got = ComputeIndicators(placeholders_only, {1995, 2007});
+  ASSERT_EQ(got.size(), placeholders_only.works.size());
+  for (const WorkIndicators& entry : got) EXPECT_EQ(entry.sequence, "");
 }
 
 TEST(Indicators, SequenceTypesByTheirDefinitions) {

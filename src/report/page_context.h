@@ -1,0 +1,27 @@
+// What the page and the figures add to the year analysis: the works the page
+// lists (read back from the files the pass wrote), the name and date of the
+// data set, the papers of each citing year, and the peaks of the range once
+// the latest cited years are left out.
+#pragma once
+
+#include <string>
+
+#include "report/options.h"
+#include "report/report_data.h"
+
+namespace refyears::report {
+
+// Needs cited_works.csv and work_members.csv written in `report_dir`, and the
+// series, range and Multi-RPYS rows of `data` set.
+bool AddPageContext(const Options& options, const std::string& report_dir, ReportData* data,
+                    std::string* error);
+
+// "2024-10-17" from the date a dBASE table's header holds (the day its
+// writer last changed it); "" when the file cannot be read or holds no date.
+std::string TableDate(const std::string& path);
+
+// The name the page gives the data set: `title`, else the last part of the
+// folder `cwd`.
+std::string DataSetName(const std::string& title, const std::string& cwd);
+
+}  // namespace refyears::report
