@@ -31,7 +31,14 @@ int main(int argc, char** argv) {
   return RunReport(parsed.options, std::cout, std::cerr);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says that AddressSanitizer is on with __SANITIZE_ADDRESS__, clang (the
+// fuzz build) with __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REFYEARS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(REFYEARS_ADDRESS_SANITIZER)
 // Font and drawing libraries keep caches for the life of the process; the leak
 // checker of sanitizer builds is told to pass over them (and only them).
 extern "C" const char* __lsan_default_suppressions() {

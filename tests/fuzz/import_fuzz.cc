@@ -1,5 +1,6 @@
 // libFuzzer target: a whole run of the program (the import and the analysis)
-// on the fuzz input as "scopus.ris", in a fresh folder.
+// on the fuzz input as "scopus.ris", in a scratch folder emptied before each
+// input (in memory, under /dev/shm, where the machine has it).
 //
 // The error handling answers Default wherever the failure permits it and Quit
 // otherwise. A run on any export must end normally: a Quit (which the program
@@ -82,10 +83,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::freopen("/dev/null", "w", stdout) == nullptr) {
     Fail("cannot redirect the standard streams");
   }
-  std::string pattern = refyears::testing::TemporaryRoot() + "/refyears-fuzz-XXXXXX";
+  const std::string root =
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : refyears::testing::TemporaryRoot();
+  std::string pattern = root + "/refyears-fuzz-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch folder");
   ScratchFolder() = pattern;
-  std::filesystem::current_path(ScratchFolder());
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(ScratchFolder(), ignored);
@@ -93,7 +95,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The run works in the current folder, so each input is run in the scratch
+// folder and the folder of the fuzzer (its logs, corpus and artifacts, which
+// may be named relative to it) is made current again after it.
+class InScratchFolder {
+ public:
+  InScratchFolder() : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(ScratchFolder());
+  }
+  ~InScratchFolder() { Leave(); }
+  void Leave() {
+    std::error_code ignored;
+    std::filesystem::current_path(before_, ignored);
+  }
+
+ private:
+  std::filesystem::path before_;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InScratchFolder in_scratch;
   ClearFolder();
   {
     std::ofstream out(ScratchFolder() + "/scopus.ris", std::ios::binary);
@@ -109,11 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     refyears::MAIN(1, argv);
   } catch (const refyears::QuitRun& quit) {
     CloseEverything();
+    in_scratch.Leave();
     Fail("the run ended with Quit:" + quit.report());
   } catch (const std::exception& failure) {
     CloseEverything();
+    in_scratch.Leave();
     Fail(std::string("the run ended with an exception: ") + failure.what());
   }
+  in_scratch.Leave();
   CheckTables();
   return 0;
 }

@@ -91,6 +91,23 @@ TEST(Indicators, CitingYearsStartAtTheCitedYearOrTheFirstOfTheData) {
   EXPECT_EQ(none[0].pyears_of_year, 0u);
 }
 
+// Found by fuzzing the report's tables: a cited year without works (none at
+// all, or only texts that name no work) read the first cell of an empty list
+// for the borders of its shares.
+TEST(Indicators, AYearWithoutWorksHasNone) {
+  YearWorks none;
+  none.rpy = 2000;
+  EXPECT_TRUE(ComputeIndicators(none, {1995, 2007}).empty());
+
+  YearTexts texts;
+  for (int p = 0; p < 3; ++p) texts.Add("(2000)", 2001 + p);
+  const YearWorks placeholders_only = WorkGrouper(match::Mode::kExact, {}).Group(2000, texts);
+  ASSERT_EQ(placeholders_only.RankedWorks(), 0u);
+  const std::vector<WorkIndicators> got = ComputeIndicators(placeholders_only, {1995, 2007});
+  ASSERT_EQ(got.size(), placeholders_only.works.size());
+  for (const WorkIndicators& entry : got) EXPECT_EQ(entry.sequence, "");
+}
+
 TEST(Indicators, SequenceTypesByTheirDefinitions) {
   struct Case {
     const char* sequence;
