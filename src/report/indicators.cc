@@ -55,6 +55,9 @@ std::string SequenceType(const std::string& s, const std::vector<bool>& cited) {
 std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan span) {
   const size_t works = year.works.size();
   std::vector<WorkIndicators> result(works);
+  // A year without works (cr.dbf disagrees with rpys.dbf, which is told
+  // after the pass) has no cells to rank.
+  if (works == 0) return result;
   const int first = std::max(year.rpy, span.first);
   const int years = span.last >= first ? span.last - first + 1 : 0;
 
