@@ -311,8 +311,9 @@ class Campaign:
             return f.read()
 
     def reference_run(self, key, data):
-        """The undisturbed run of an export: its folder, exit and duration."""
-        if key not in self.runs:
+        """The undisturbed run of an export: its folder, exit and duration.
+        Kept for the exports themselves; a mutated one's is made again."""
+        if key not in self.runs or not os.path.isdir(self.runs[key][0]):
             folder = os.path.join(self.root, "runs", hashlib.sha256(key.encode()).hexdigest()[:16])
             fresh(folder)
             with open(os.path.join(folder, "scopus.ris"), "wb") as f:
@@ -321,19 +322,31 @@ class Campaign:
             self.runs[key] = (folder, code, took)
         return self.runs[key]
 
-    def reference_report(self, tables):
-        """The undisturbed report of a folder of tables, made in a copy."""
+    def forget_run(self, key):
+        """Removes the undisturbed run of a mutated export once its case is done."""
+        if key in self.runs and " " in key:
+            shutil.rmtree(self.runs.pop(key)[0], ignore_errors=True)
+
+    def reference_report(self, tables, keep=True):
+        """The undisturbed report of a folder of tables, made in a copy: its
+        files, exit, duration, and its largest file (the copy is kept, for an
+        earlier report, only when `keep`)."""
         key = snapshot(tables)
         key = hashlib.sha256(repr(sorted(key.items())).encode()).hexdigest()
-        if key not in self.reports:
-            folder = os.path.join(self.root, "reports", key[:16])
-            fresh(folder)
-            copy_folder(tables, folder)
-            start = time.time()
-            code, took, hung = run([self.report], folder, folder + ".log")
-            self.reports[key] = (subtree(snapshot(folder), "report"), code, time.time() - start,
-                                 folder)
-        return self.reports[key]
+        if key in self.reports:
+            return self.reports[key]
+        folder = os.path.join(self.root, "reports", key[:16])
+        fresh(folder)
+        copy_folder(tables, folder)
+        code, took, hung = run([self.report], folder, folder + ".log")
+        sizes = [os.path.getsize(os.path.join(top, f))
+                 for top, _, files in os.walk(os.path.join(folder, "report")) for f in files]
+        found = (subtree(snapshot(folder), "report"), code, took, max([1 << 16] + sizes), folder)
+        if keep:
+            self.reports[key] = found
+        else:
+            shutil.rmtree(folder)
+        return found
 
     # The faults.
 
@@ -350,7 +363,7 @@ class Campaign:
             delay = rng.uniform(0, seconds * 1.2)
             return kind, Fault(sig=sig, delay=delay), "%s after %.3fs" % (sig.name, delay)
         if kind == "tmpfs":
-            return kind, Fault(), "tmpfs %d" % 0
+            return kind, Fault(), "tmpfs"
         return kind, Fault(), ""
 
     def workspace(self, case, kind, fault_text, rng, needed, base=0):
@@ -433,7 +446,7 @@ class Campaign:
             if not self.put(folder, source):
                 return result.outcome("setup-too-small")
             code, _, hung = run(argv, folder, log, stdin, fault)
-            result.what += " " + text2 if kind == "tmpfs" else ""
+            result.what += " of " + text2.split(" of ")[-1] if kind == "tmpfs" else ""
             after = snapshot(folder)
             temporaries = {k for k in after if k.startswith(".refyears-convert-")}
             if hung:
@@ -490,13 +503,14 @@ class Campaign:
         ref_folder, ref_code, took = self.reference_run(key, data)
         earlier_folder, _, _ = self.reference_run(earlier_key, earlier_data)
         ref = snapshot(ref_folder)
-        ref_report, ref_report_code, _, _ = self.reference_report(ref_folder)
+        ref_report, ref_report_code, _, _, _ = self.reference_report(ref_folder, " " not in key)
         largest = max(os.path.getsize(os.path.join(ref_folder, n)) for n in os.listdir(ref_folder))
         kind, fault, text = self.fault(rng, took, largest)
         changed_to = None
         if rng.random() < 0.15:
             kind, fault = "export-rewritten", Fault()
-            changed_to = self.export_bytes(rng.choice(RUN_EXPORTS))
+            changed_export = rng.choice(RUN_EXPORTS)
+            changed_to = self.export_bytes(changed_export)
             delay = rng.uniform(0, took)
             text = "rewritten after %.3fs" % delay
         result.update(program="refyears", fault=kind,
@@ -505,7 +519,7 @@ class Campaign:
             os.path.getsize(os.path.join(ref_folder, n)) for n in os.listdir(ref_folder)),
             du(earlier_folder))
         if kind == "tmpfs":
-            result.what += " " + text2
+            result.what += " of " + text2.split(" of ")[-1]
         log = os.path.join(self.root, "case-%d.log" % case)
         try:
             if not self.put(folder, earlier_folder):
@@ -530,13 +544,17 @@ class Campaign:
             if hung:
                 return result.violate("hung")
             if changed_to is not None:
-                other_folder, _, _ = self.reference_run("rewritten " + hashlib.sha256(
-                    changed_to).hexdigest(), changed_to)
+                other_folder, _, _ = self.reference_run(changed_export, changed_to)
                 other = without(snapshot(other_folder), "scopus.ris")
+                # Rewritten in place, the export is empty for a moment (cut
+                # to 0 bytes before the new ones are written): a run may read
+                # that state whole.
+                empty_folder, _, _ = self.reference_run("the empty export", b"")
+                empty = without(snapshot(empty_folder), "scopus.ris")
             if code == 0:
                 if ref_code != 0 and changed_to is None:
                     result.violate("exit 0 where the undisturbed run failed")
-                elif after == ref or (changed_to is not None and after == other):
+                elif after == ref or (changed_to is not None and after in (other, empty)):
                     result.outcome("exit 0, same")
                 else:
                     result.violate("exit 0 with files that differ: " + difference(after, ref))
@@ -567,6 +585,7 @@ class Campaign:
                     difference(again, rerun_ref)))
         finally:
             self.release(os.path.join(self.root, "case-%d" % case))
+            self.forget_run(key)
         return result
 
     def case_report(self, case, rng, result):
@@ -574,8 +593,8 @@ class Campaign:
         other_export, other_key, other_data = self.pick_run_export(rng, False)
         tables, _, _ = self.reference_run(key, data)
         other_tables, _, _ = self.reference_run(other_key, other_data)
-        whole_report, whole_code, _, _ = self.reference_report(tables)
-        earlier_report, earlier_code, _, earlier_folder = self.reference_report(other_tables)
+        whole_report, _, _, _, _ = self.reference_report(tables)
+        earlier_report, earlier_code, _, _, earlier_folder = self.reference_report(other_tables)
         source = os.path.join(self.root, "report-source-%d" % case)
         fresh(source)
         copy_folder(tables, source)
@@ -584,11 +603,8 @@ class Campaign:
             damage, frame = damage_tables(source, rng, other_tables)
         if rng.random() < 0.7 and earlier_code == 0:
             copy_folder(os.path.join(earlier_folder, "report"), os.path.join(source, "report"))
-        ref_report, ref_code, took, ref_folder = self.reference_report(source)
+        ref_report, ref_code, took, largest, _ = self.reference_report(source, False)
         before = snapshot(source)
-        largest = max([1 << 16] + [os.path.getsize(os.path.join(top, f))
-                                   for top, _, files in os.walk(os.path.join(ref_folder, "report"))
-                                   for f in files])
         kind, fault, text = self.fault(rng, took, largest)
         result.update(program="refyears-report", fault=kind,
                       what="tables of %s, %s, earlier report of %s: %s" % (
@@ -601,7 +617,7 @@ class Campaign:
                 result.violate("damaged tables reported at exit 0 with a different report")
         folder, text2 = self.workspace(case, kind, text, rng, 4 * largest, du(source))
         if kind == "tmpfs":
-            result.what += " " + text2
+            result.what += " of " + text2.split(" of ")[-1]
         log = os.path.join(self.root, "case-%d.log" % case)
         try:
             if not self.put(folder, source):
@@ -740,7 +756,7 @@ def main():
     tmpfs = not options.no_tmpfs and os.geteuid() == 0 and tmpfs_works(root)
     print("seed %d, %s, full disks by the file-size limit%s" % (
         options.seed, bin_folder, " and by tmpfs" if tmpfs else " (no tmpfs can be mounted)"))
-    results = []
+    results, failed = [], 0
     started = time.time()
     try:
         if options.case is not None:
@@ -754,13 +770,21 @@ def main():
                     initargs=(bin_folder, root, tmpfs, SHARED)) as pool:
                 pending, case = set(), 0
                 while pending or (case < limit and time.time() < deadline):
+                    if shutil.disk_usage(root).free < (4 << 30) and case < limit:
+                        print("fault_campaign: less than 4 GiB free in %s: no new cases" % root)
+                        limit = case
                     while len(pending) < 2 * options.jobs and case < limit and (
                             time.time() < deadline):
                         pending.add(pool.submit(run_case, options.seed, case, deadline))
                         case += 1
                     done, pending = concurrent.futures.wait(
                         pending, return_when=concurrent.futures.FIRST_COMPLETED)
-                    results += [f.result() for f in done if f.result() is not None]
+                    for f in done:
+                        if f.exception() is not None:
+                            print("fault_campaign: a case failed to run: %r" % f.exception())
+                            failed += 1
+                        elif f.result() is not None:
+                            results.append(f.result())
     finally:
         if not options.keep:
             for line in open("/proc/mounts"):
@@ -770,7 +794,7 @@ def main():
             shutil.rmtree(root, ignore_errors=True)
         else:
             print("work folders kept in", root)
-    return summary(results, options, time.time() - started)
+    return max(summary(results, options, time.time() - started), 1 if failed else 0)
 
 
 def summary(results, options, took):
