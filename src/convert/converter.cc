@@ -187,7 +187,10 @@ int Convert(const Options& given, std::ostream& messages) {
     CommitTogether({{&output, options.force}, {&log.file(), true}});
     messages << kProgram
              << TotalSummary(static_cast<int>(options.inputs.size()), all, options.output);
-    if (log.rows() > 0) messages << "; " << log.rows() << " changes listed in convert-log.csv";
+    if (log.rows() > 0) {
+      messages << "; " << log.rows() << (log.rows() == 1 ? " change" : " changes")
+               << " listed in convert-log.csv";
+    }
     messages << "\n";
     return 0;
   } catch (const ConvertError& error) {

@@ -116,6 +116,8 @@ InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenForReading(
   if (read.error != 0) throw ConvertError(path + ": cannot read: " + std::strerror(read.error));
   start.resize(read.done);
   if (!IsGzipStart(start)) {
+    // A short head is the whole input: a terminal is not asked for more.
+    ended_ = start.size() < kHeadSize;
     head_ = std::move(start);
     return;
   }
@@ -144,6 +146,7 @@ size_t InputFile::Read(char* data, size_t size) {
 
 size_t InputFile::ReadBody(char* data, size_t size) {
   if (inflater_ != nullptr) return inflater_->Read(data, size);
+  if (ended_) return 0;
   Transfer read = ReadSome(fd_.get(), data, size);
   if (read.error != 0) throw ConvertError(path_ + ": cannot read: " + std::strerror(read.error));
   return read.done;

@@ -51,6 +51,7 @@ class InputFile {
   bool regular_ = false;
   std::string head_;
   size_t head_given_ = 0;  // bytes of the head that Read() handed out
+  bool ended_ = false;     // the end of the input was read
   std::unique_ptr<Inflater> inflater_;
 };
 

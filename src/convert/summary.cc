@@ -4,9 +4,14 @@ namespace refyears::convert {
 
 namespace {
 
+// "1 record", "2 records".
+std::string Counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string DuplicateReferences(const InputTotals& totals) {
   if (totals.duplicate_references == 0) return "";
-  return " (with " + std::to_string(totals.duplicate_references) + " references)";
+  return " (with " + Counted(totals.duplicate_references, "reference", "references") + ")";
 }
 
 }  // namespace
@@ -33,19 +38,21 @@ std::string InputSummary(const std::string& input, const InputFigures& figures,
     std::string layouts = LayoutSummary(figures);
     line += layouts.empty() ? ", no references" : ", layout " + layouts;
   }
-  line += ": " + std::to_string(totals.records) + " records read, " +
-          std::to_string(totals.duplicates) + " duplicates dropped" + DuplicateReferences(totals) +
-          ", " + std::to_string(totals.references) + " references written, " +
+  line += ": " + Counted(totals.records, "record", "records") + " read, " +
+          Counted(totals.duplicates, "duplicate", "duplicates") + " dropped" +
+          DuplicateReferences(totals) + ", " +
+          Counted(totals.references, "reference", "references") + " written, " +
           std::to_string(totals.without_year) + " without a year";
   return line;
 }
 
 std::string TotalSummary(int inputs, const InputTotals& totals, const std::string& output) {
-  return "total of " + std::to_string(inputs) + (inputs == 1 ? " input: " : " inputs: ") +
-         std::to_string(totals.records) + " records read, " + std::to_string(totals.duplicates) +
-         " duplicates dropped, " + std::to_string(totals.records - totals.duplicates) +
-         " papers and " + std::to_string(totals.references) + " references written to " + output +
-         ", " + std::to_string(totals.without_year) + " references without a year";
+  return "total of " + Counted(inputs, "input", "inputs") + ": " +
+         Counted(totals.records, "record", "records") + " read, " +
+         Counted(totals.duplicates, "duplicate", "duplicates") + " dropped, " +
+         Counted(totals.records - totals.duplicates, "paper", "papers") + " and " +
+         Counted(totals.references, "reference", "references") + " written to " + output + ", " +
+         Counted(totals.without_year, "reference", "references") + " without a year";
 }
 
 }  // namespace refyears::convert

@@ -16,7 +16,7 @@ struct InputTotals {
   int records_with_references = 0;  // records read with a reference list, duplicates included
 };
 
-// "FILE: Scopus CSV, layout b: 88 records read, 1 duplicates dropped (with 40
+// "FILE: Scopus CSV, layout b: 88 records read, 1 duplicate dropped (with 40
 // references), 4177 references written, 12 without a year"
 std::string InputSummary(const std::string& input, const InputFigures& figures,
                          const InputTotals& totals);

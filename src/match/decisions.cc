@@ -113,12 +113,14 @@ class CsvReader {
 
 }  // namespace
 
-void Decisions::Join(std::string a, std::string b) {
+void Decisions::Join(std::string a, std::string b, long line) {
   joins_.emplace_back(std::move(a), std::move(b));
+  join_lines_.push_back(line);
 }
 
-void Decisions::KeepApart(std::string a, std::string b) {
+void Decisions::KeepApart(std::string a, std::string b, long line) {
   aparts_.emplace_back(std::move(a), std::move(b));
+  apart_lines_.push_back(line);
 }
 
 bool LoadDecisions(const std::string& path, Decisions* decisions, std::string* error) {
@@ -150,9 +152,9 @@ bool LoadDecisions(const std::string& path, Decisions* decisions, std::string* e
     std::string b = TrimTrailingBlanks(std::move(fields[2]));
     if (a.empty() || b.empty()) return fail("a reference text is empty");
     if (decision == "join") {
-      decisions->Join(std::move(a), std::move(b));
+      decisions->Join(std::move(a), std::move(b), line);
     } else if (decision == "apart") {
-      decisions->KeepApart(std::move(a), std::move(b));
+      decisions->KeepApart(std::move(a), std::move(b), line);
     } else {
       return fail("unknown decision \"" + fields[0] + "\" (expected join or apart)");
     }

@@ -86,6 +86,19 @@ std::uint64_t TitleBits(const std::vector<std::string>& words) {
   return bits;
 }
 
+void SetParts(const ParsedReference& r, TextParts* t) {
+  t->reference = &r;
+  t->title_bits = TitleBits(r.title_tokens);
+  t->titled = Titled(r);
+  t->named = !r.anonymous && !r.surname.empty();
+  const std::string& s = r.surname;
+  t->surname_head = t->surname_tail = 0;
+  for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
+    t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
+    t->surname_tail = t->surname_tail << 8 | static_cast<unsigned char>(s[s.size() - 1 - i]);
+  }
+}
+
 bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
   if (!Titled(a) || !Titled(b)) return true;
   WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
@@ -93,16 +106,28 @@ bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
 }
 
 Judgement JudgePair(const TextParts& a, const TextParts& b) {
-  const ParsedReference& x = *a.reference;
-  const ParsedReference& y = *b.reference;
   Judgement no;
-  if (x.anonymous || y.anonymous) return no;
-  const Authors authors = CompareSurnames(x.surname, y.surname);
-  if (authors == Authors::kDiffer) return no;
+  // First what the small records tell.
+  if (!a.named || !b.named) return no;
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
     return no;
   }
   if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
+  if (a.surname_head != b.surname_head && a.surname_tail != b.surname_tail &&
+      (a.surname_head >> 24) != (b.surname_head >> 24)) {
+    return no;  // no common end (particles) and another first letter (typos)
+  }
+  if (a.titled && b.titled) {
+    // Most words in common show in the bits: fewer than half of the bits of
+    // the smaller title shared, and the titles are different ones.
+    const int shared = std::popcount(a.title_bits & b.title_bits);
+    const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
+    if (2 * shared < fewer) return no;
+  }
+  const ParsedReference& x = *a.reference;
+  const ParsedReference& y = *b.reference;
+  const Authors authors = CompareSurnames(x.surname, y.surname);
+  if (authors == Authors::kDiffer) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
   const bool pages_differ = both_pages && a.page != b.page;
   const bool same_volume = a.volume != WorkJoiner::kNone && a.volume == b.volume;
@@ -110,12 +135,7 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   const bool firm_author =
       InitialsAgree(x.initials, y.initials) && (authors != Authors::kTypo || same_volume);
 
-  if (Titled(x) && Titled(y)) {
-    // Most words in common show in the bits: fewer than half of the bits of
-    // the smaller title shared, and the titles are different ones.
-    const int shared = std::popcount(a.title_bits & b.title_bits);
-    const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
-    if (2 * shared < fewer) return no;
+  if (a.titled && b.titled) {
     WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
     const std::size_t shorter = std::min(x.title_tokens.size(), y.title_tokens.size());
     if (!SameTitle(s, shorter)) return no;
@@ -220,7 +240,7 @@ bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(
 
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
-  thread_local std::vector<std::string> keys;  // kept from year to year: their buffers are reused
+  std::vector<std::string> keys;
   auto judge = [&](std::uint32_t a, std::uint32_t b) {
     if (joiner->Find(a) == joiner->Find(b)) return;
     Judgement judged = JudgePair(parts[a], parts[b]);

@@ -20,6 +20,8 @@
 namespace refyears::match {
 
 // One text's parts with its volume, first page and DOI as small numbers.
+// The numbers come first, in one small record per text, so that most pairs
+// are told apart without reaching the parsed strings.
 struct TextParts {
   const ParsedReference* reference = nullptr;
   std::int32_t volume = WorkJoiner::kNone;
@@ -28,10 +30,17 @@ struct TextParts {
   // One bit per title word, by its first two letters: titles that share few
   // bits share few words, and are told apart without comparing the words.
   std::uint64_t title_bits = 0;
+  bool titled = false;  // two significant title words or more
+  bool named = false;   // a first author with a surname
+  // The surname's first and last four bytes (zero-padded), and its first
+  // byte: two surnames that share neither end nor first letter differ.
+  std::uint32_t surname_head = 0, surname_tail = 0;
 };
 
 // The title bits of `words`.
 std::uint64_t TitleBits(const std::vector<std::string>& words);
+// Fills the fields of `parts` that come from its parsed reference.
+void SetParts(const ParsedReference& reference, TextParts* parts);
 
 enum class Verdict {
   kApart,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -108,9 +109,12 @@ class KeyColumn {
 struct VariantKeys {
   KeyColumn doi, volume_page, title;
   std::vector<std::int32_t> volume, page, dois;  // interned, WorkJoiner::kNone when absent
-  // The parsed texts, in a pool kept from year to year so that their buffers
-  // are reused rather than allocated again for each text.
+  // The parsed texts: of a small year in a pool kept from year to year, so
+  // that their buffers are reused rather than allocated again for each text;
+  // of a large year in `own`, freed with the year, so that a thread does not
+  // keep a large year's worth of buffers.
   std::vector<ParsedReference>* parsed = nullptr;
+  std::unique_ptr<std::vector<ParsedReference>> own;
   std::vector<TextParts> parts;
 };
 
@@ -118,6 +122,8 @@ std::int32_t Intern(const std::string& value, std::unordered_map<std::string, st
   if (value.empty()) return WorkJoiner::kNone;
   return ids->try_emplace(value, static_cast<std::int32_t>(ids->size())).first->second;
 }
+
+constexpr std::size_t kPooledTexts = 16384;
 
 std::vector<ParsedReference>& Pool(std::size_t n) {
   thread_local std::vector<ParsedReference> pool;
@@ -133,8 +139,15 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
                    std::vector<std::int32_t>(n),
                    std::vector<std::int32_t>(n),
                    std::vector<std::int32_t>(n),
-                   &Pool(n),
+                   nullptr,
+                   nullptr,
                    std::vector<TextParts>(n)};
+  if (n <= kPooledTexts) {
+    keys.parsed = &Pool(n);
+  } else {
+    keys.own = std::make_unique<std::vector<ParsedReference>>(n);
+    keys.parsed = keys.own.get();
+  }
   std::unordered_map<std::string, std::int32_t> volumes, pages, dois;
   char year[16];
   for (std::size_t i = 0; i < n; ++i) {
@@ -148,11 +161,10 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
     keys.page[i] = Intern(p.first_page, &pages);
     keys.dois[i] = Intern(p.doi, &dois);
     TextParts& t = keys.parts[i];
-    t.reference = &p;
+    SetParts(p, &t);
     t.volume = keys.volume[i];
     t.page = keys.page[i];
     t.doi = keys.dois[i];
-    t.title_bits = TitleBits(p.title_tokens);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
     const int year_size =

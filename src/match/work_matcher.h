@@ -39,15 +39,21 @@ struct Membership {
 // that is not among the year's texts does nothing.
 class Decisions {
  public:
-  void Join(std::string a, std::string b);
-  void KeepApart(std::string a, std::string b);
+  // `line`: the line of the decisions file the pair stands on (0: none).
+  void Join(std::string a, std::string b, long line = 0);
+  void KeepApart(std::string a, std::string b, long line = 0);
   bool empty() const { return joins_.empty() && aparts_.empty(); }
   const std::vector<std::pair<std::string, std::string>>& joins() const { return joins_; }
   const std::vector<std::pair<std::string, std::string>>& aparts() const { return aparts_; }
+  // The line of each pair of joins() and of aparts(), in the same order.
+  const std::vector<long>& join_lines() const { return join_lines_; }
+  const std::vector<long>& apart_lines() const { return apart_lines_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> joins_;
   std::vector<std::pair<std::string, std::string>> aparts_;
+  std::vector<long> join_lines_;
+  std::vector<long> apart_lines_;
 };
 
 // Reads a file of user decisions (one pair of texts a line, to be joined or

@@ -161,20 +161,24 @@ void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year
     out += ',';
     AppendNumber(out, work.pyears);
     out += ',';
-    AppendShare(out, more.n_pyears, more.pyears_of_year);
-    out += ',';
-    AppendShare(out, more.works_at_most, more.works_of_year);
-    out += ',';
-    AppendShare(out, more.works_below, more.works_of_year);
-    for (const uint32_t n : {more.n_top50, more.n_top25, more.n_top10}) {
+    if (w == year.placeholders) {
+      out += ",,,,,,,,";  // no work: no indicators
+    } else {
+      AppendShare(out, more.n_pyears, more.pyears_of_year);
       out += ',';
-      AppendNumber(out, n);
+      AppendShare(out, more.works_at_most, more.works_of_year);
+      out += ',';
+      AppendShare(out, more.works_below, more.works_of_year);
+      for (const uint32_t n : {more.n_top50, more.n_top25, more.n_top10}) {
+        out += ',';
+        AppendNumber(out, n);
+      }
+      out += ',';
+      out += more.sequence;
+      out += ',';
+      out += more.type;
+      out += ',';
     }
-    out += ',';
-    out += more.sequence;
-    out += ',';
-    out += more.type;
-    out += ',';
     AppendCsvText(out, year.Label(w));
     out += kEnd;
   }

@@ -53,8 +53,10 @@ std::string SequenceType(const std::string& s, const std::vector<bool>& cited) {
 }
 
 std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan span) {
-  const size_t works = year.works.size();
-  std::vector<WorkIndicators> result(works);
+  // The placeholders' entry, last when a year has one, is no work: it has no
+  // indicators and is left out of every other work's.
+  const size_t works = year.RankedWorks();
+  std::vector<WorkIndicators> result(year.works.size());
   // A year without works (cr.dbf disagrees with rpys.dbf, which is told
   // after the pass) has no cells to rank.
   if (works == 0) return result;
@@ -67,7 +69,7 @@ std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan 
   uint64_t total = 0;
   std::vector<std::vector<uint32_t>> cited_counts(years);  // per citing year, its non-zero cells
   for (const YearWorks::Citations& c : year.by_citing_year) {
-    if (c.py < first || c.py > span.last) continue;
+    if (c.work >= works || c.py < first || c.py > span.last) continue;
     row_sum[c.work] += c.rows;
     column_sum[c.py - first] += c.rows;
     total += c.rows;

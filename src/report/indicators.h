@@ -33,7 +33,8 @@ struct WorkIndicators {
   std::string type;      // the sequence's types joined by " + ", or ""
 };
 
-// One entry per work of `year`, in its work order.
+// One entry per work of `year`, in its work order; the placeholders' entry
+// stays empty.
 std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan span);
 
 // The types a sequence has, with `cited[i]` telling whether the work is

@@ -11,9 +11,18 @@ const char kUsage[] =
     "Usage: refyears-report [--from YEAR] [--to YEAR] [--top K] [--out DIR]\n"
     "                       [--match none|exact|variants] [--merges FILE] [--young-peaks]\n"
     "\n"
-    "Reads the tables a refyears run left in the current folder (cr, ti, rpys,\n"
-    "median) and writes the spectrogram, the peaks, the cited works, the\n"
-    "Multi-RPYS heat map and one offline page (index.html) into DIR.\n"
+    "Reads the tables a refyears run left in the current folder (cr.dbf, ti.dbf,\n"
+    "rpys.dbf, median.dbf; never changes them) and writes into DIR, replacing\n"
+    "files of these names:\n"
+    "  index.html         the page, offline: summary, spectrogram, peaks, works\n"
+    "  spectrogram.svg    spectrogram.png   the spectrogram for papers and slides\n"
+    "  rpys_series.csv    every year of the series: count, median, deviation, peak\n"
+    "  graph.csv          the years of the range in the layout of CRExplorer's graph\n"
+    "  peaks.csv          every local maximum of the range, with the rule's flags\n"
+    "  cited_works.csv    work_members.csv   the cited works and the texts of each\n"
+    "  multi_rpys.csv     per citing year and cited year: count, deviation, rank\n"
+    "On standard output: the summary, the strongest peaks and the page's path.\n"
+    "Exit code 0 done, 1 a failure (named on standard error), 2 a wrong option.\n"
     "\n"
     "  --from YEAR     first cited year of the range (default: the first year of median)\n"
     "  --to YEAR       last cited year of the range (default: the last year of median)\n"
@@ -26,8 +35,8 @@ const char kUsage[] =
     "  --merges FILE   pairs of reference texts to join or keep apart, applied on top\n"
     "  --young-peaks   let cited years within two years of the newest citing year be\n"
     "                  peaks (by default they are not: they are not yet fully cited)\n"
-    "  --help          this text\n"
-    "  --version       the version\n";
+    "  -h, --help      this text\n"
+    "  -V, --version   the version\n";
 
 #ifndef REFYEARS_VERSION
 #define REFYEARS_VERSION "unknown"
@@ -70,7 +79,7 @@ ParseResult ParseOptions(int argc, char** argv) {
   optind = 0;  // restart getopt (also across calls in one process)
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":", kLong, nullptr);
+    const int c = getopt_long(argc, argv, ":hV", kLong, nullptr);
     if (c == -1) break;
     int value = 0;
     switch (c) {
@@ -111,9 +120,11 @@ ParseResult ParseOptions(int argc, char** argv) {
         o.young_peaks = true;
         break;
       case kHelp:
+      case 'h':
         result.outcome = ParseOutcome::kHelp;
         return result;
       case kVersionOption:
+      case 'V':
         result.outcome = ParseOutcome::kVersion;
         return result;
       default: {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_set>
 
 #include "report/csv_files.h"
 #include "report/html_page.h"
@@ -14,6 +15,7 @@
 #include "report/summary.h"
 #include "report/svg_chart.h"
 #include "report/tables.h"
+#include "report/unmatched_decisions.h"
 #include "report/works_pass.h"
 
 namespace refyears::report {
@@ -69,8 +71,10 @@ bool WriteFiles(const ReportData& data, const std::string& dir, std::string* err
 
 std::string NoReferences(uint64_t rows) {
   const std::string what = rows == 0 ? "cr.dbf holds no cited references"
-                                     : "none of the " + std::to_string(rows) +
-                                           " cited references in cr.dbf shows a publication year";
+                           : rows == 1
+                               ? "the one cited reference in cr.dbf shows no publication year"
+                               : "none of the " + std::to_string(rows) +
+                                     " cited references in cr.dbf shows a publication year";
   return what +
          ", so there is nothing to analyse.\n"
          "This usually happens when the export had no References field: export from Scopus "
@@ -110,6 +114,11 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
 
   CitingYears citing;
   if (!ReadCitingYears("ti.dbf", &citing, &error)) return fail(error);
+  if (!decisions.empty()) {
+    std::unordered_set<std::string> found;
+    if (!FindDecisionTexts(decisions, citing, &found, &error)) return fail(error);
+    err << UnmatchedDecisionWarnings(options.merges, decisions, found);
+  }
   // The run's year series plans the pass over cr and gives the range's bounds.
   std::map<int, uint64_t> stored;
   if (!ReadSeriesTable("rpys.dbf", &stored, &error)) return fail(error);
@@ -132,6 +141,12 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   int last = median_range ? median_range->second : planned_last;
   if (options.from) first = *options.from;
   if (options.to) last = *options.to;
+  if (!median_range && !(options.from && options.to)) {
+    err << "refyears-report: median.dbf holds no year: the range given to refyears held none "
+           "(its first year after its last, or no cited year in it); the report uses "
+        << std::max(first, planned_first) << "-" << std::min(last, planned_last)
+        << " instead (--from and --to choose others)\n";
+  }
   const int range_first = std::max(first, planned_first), range_last = std::min(last, planned_last);
   if (range_first > range_last) {
     return fail("the range " + std::to_string(first) + "-" + std::to_string(last) +

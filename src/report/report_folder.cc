@@ -86,21 +86,17 @@ bool HoldsTheTables(const struct stat& dir) {
 // `base` (".<base>.new-<pid>" and ".<base>.old-<pid>" of a process that is
 // gone).
 void RemoveLeftovers(const std::string& parent, const std::string& base) {
-  for (const char* kind : {".new-", ".old-"}) {
-    const std::string prefix = "." + base + kind;
-    EachEntry(parent, [&](const std::string& name) {
-      if (name.compare(0, prefix.size(), prefix) != 0) return;
-      const std::string digits = name.substr(prefix.size());
-      if (digits.empty() || digits.size() > 9 ||
-          digits.find_first_not_of("0123456789") != std::string::npos) {
-        return;
-      }
-      const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
-      if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) {
-        RemoveReport(parent + "/" + name);
-      }
-    });
-  }
+  const std::string prefix = "." + base + ".";
+  EachEntry(parent, [&](const std::string& name) {
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) return;
+    const std::string kind = name.substr(prefix.size(), 4), digits = name.substr(prefix.size() + 4);
+    if ((kind != "new-" && kind != "old-") || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      return;
+    }
+    const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+    if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH) RemoveReport(parent + "/" + name);
+  });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "report/run_tables.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -102,16 +104,41 @@ const std::vector<std::vector<const char*>>& WriteOrder(bool median_last) {
   return median_last ? with_median : without;
 }
 
-std::string LocalTime(const timespec& t) {
+// The local time of `t` to the second, with as many digits of the second's
+// fraction as `digits` asks (0 to 9).
+std::string LocalTime(const timespec& t, int digits) {
   std::tm local{};
   localtime_r(&t.tv_sec, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char text[48];
+  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  if (digits > 0) {
+    char fraction[16];
+    std::snprintf(fraction, sizeof fraction, ".%09ld", static_cast<long>(t.tv_nsec));
+    fraction[1 + digits] = '\0';
+    std::snprintf(text + n, sizeof text - n, "%s", fraction);
+  }
   return text;
+}
+
+// The two times, told apart: to the second, or with the digits that differ.
+std::pair<std::string, std::string> Apart(const timespec& a, const timespec& b) {
+  for (int digits : {0, 3, 9}) {
+    std::pair<std::string, std::string> texts(LocalTime(a, digits), LocalTime(b, digits));
+    if (texts.first != texts.second || digits == 9) return texts;
+  }
+  return {};
 }
 
 bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// A run holds its folder locked from its start to its end (an exclusive
+// flock); a shared one, taken and given back at once, tells whether a run is
+// at work, whose files are not yet those of a complete run.
+bool RunAtWork() {
+  const FileDescriptor folder = OpenFile(".", O_RDONLY | O_DIRECTORY);
+  return folder.is_open() && flock(folder.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace
@@ -140,6 +167,10 @@ bool CheckFrame(const std::string& path, const TableFrame& frame, uint32_t* reco
 }
 
 bool CheckRunTables(std::string* error) {
+  if (RunAtWork()) {
+    *error = "a refyears run is at work in this folder; try again when it has ended";
+    return false;
+  }
   // The frames as the layouts of the run give them.
   const struct {
     const char* path;
@@ -174,9 +205,9 @@ bool CheckRunTables(std::string* error) {
       struct stat info;
       if (stat(name, &info) != 0) continue;  // one the report does not read, removed
       if (latest && Before(info.st_mtim, latest->second)) {
-        *error = std::string(name) + " is older than " + latest->first + " (written " +
-                 LocalTime(info.st_mtim) + " and " + LocalTime(latest->second) +
-                 "), which a run writes before it; " + kNotOfACompleteRun +
+        const auto [written, before] = Apart(info.st_mtim, latest->second);
+        *error = std::string(name) + " is older than " + latest->first + " (written " + written +
+                 " and " + before + "), which a run writes before it; " + kNotOfACompleteRun +
                  " (a folder copied without its files' times looks the same: copy it with cp -p)";
         return false;
       }

@@ -35,7 +35,7 @@ bool CheckFrame(const std::string& path, const TableFrame& frame, uint32_t* reco
                 std::string* error);
 
 // The frames of ti, cr, rpys and median and the order of the run's files, in
-// the current folder.
+// the current folder; first of all, that no run is at work in it.
 bool CheckRunTables(std::string* error);
 
 // What a message about tables that fail a check ends with.

@@ -16,6 +16,11 @@ std::string Shorten(const std::string& text, size_t bytes) {
   return text.substr(0, cut) + "...";
 }
 
+// "1 cited work", "2 cited works".
+std::string Counted(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace
 
 std::string Summary(const ReportData& data, const std::string& page) {
@@ -27,8 +32,9 @@ std::string Summary(const ReportData& data, const std::string& page) {
          std::to_string(data.series.front().year) + "-" + std::to_string(data.series.back().year) +
          ")\n";
   out += "Range used: " + std::to_string(data.first) + "-" + std::to_string(data.last) + ", " +
-         std::to_string(data.RangeNcr()) + " cited references, " + std::to_string(data.works) +
-         " cited works (matching: " + data.match_mode + ")\n";
+         Counted(data.RangeNcr(), "cited reference", "cited references") + ", " +
+         Counted(data.works, "cited work", "cited works") + " (matching: " + data.match_mode +
+         ")\n";
   std::vector<const LocalMaximum*> peaks;
   for (const LocalMaximum& m : data.maxima) {
     if (m.peak) peaks.push_back(&m);

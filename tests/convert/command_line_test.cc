@@ -110,8 +110,8 @@ TEST(CommandLine, SummaryLinesAndTheWarningForAnExportWithoutReferences) {
             "TY  - JOUR\nTI  - New\nN1  - Export Date: 1 May 2024; Cited By: 3\nER  - \n");
   ProcessResult run = RunConvert(dir.path(), {"good.csv", "current.ris"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.err.find("good.csv: Scopus CSV, layout a: 1 records read, 0 duplicates dropped, 1 "
-                         "references written, 0 without a year"),
+  EXPECT_NE(run.err.find("good.csv: Scopus CSV, layout a: 1 record read, 0 duplicates dropped, 1 "
+                         "reference written, 0 without a year"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("warning: current.ris carries no cited references: the export was made "
@@ -123,7 +123,11 @@ TEST(CommandLine, SummaryLinesAndTheWarningForAnExportWithoutReferences) {
   // An input whose papers all came in an earlier input still has references.
   ProcessResult twice = RunConvert(dir.path(), {"--force", "good.csv", "good.csv"});
   ASSERT_EQ(twice.exit_code, 0) << twice.err;
-  EXPECT_NE(twice.err.find("1 duplicates dropped (with 1 references), 0 references written"),
+  EXPECT_NE(twice.err.find("1 duplicate dropped (with 1 reference), 0 references written"),
+            std::string::npos)
+      << twice.err;
+  EXPECT_NE(twice.err.find("total of 2 inputs: 2 records read, 1 duplicate dropped, 1 paper and 1 "
+                           "reference written to scopus.ris, 0 references without a year"),
             std::string::npos)
       << twice.err;
   EXPECT_EQ(twice.err.find("carries no cited references"), std::string::npos) << twice.err;

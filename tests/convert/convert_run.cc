@@ -71,6 +71,12 @@ std::string CorpusNewDir() { return CorpusDir() + "-new"; }
 
 long SummaryFigure(const std::string& err, const std::string& label) {
   size_t at = err.find(" " + label);
+  if (at == std::string::npos) {  // "1 record read" for "records read"
+    std::string one = label;
+    const size_t s = one.find("s ");
+    if (s != std::string::npos) one.erase(s, 1);
+    at = err.find(" " + one);
+  }
   if (at == std::string::npos) return -1;
   size_t begin = at;
   while (begin > 0 && std::isdigit(static_cast<unsigned char>(err[begin - 1]))) --begin;

@@ -247,12 +247,12 @@ TEST(ConvertDuplicates, TheFullerCopyIsWrittenAndTheLogSaysWhy) {
                 "Article,Final,\"Kiss A., One, J, (2001)\",2-s2.0-13\n");
   ProcessResult convert = RunConvert(dir.path(), {"a.csv", "b.csv"});
   ASSERT_EQ(convert.exit_code, 0) << convert.err;
-  EXPECT_NE(convert.err.find("a.csv: Scopus CSV, layout b: 3 records read, 1 duplicates dropped, 3 "
+  EXPECT_NE(convert.err.find("a.csv: Scopus CSV, layout b: 3 records read, 1 duplicate dropped, 3 "
                              "references written, 0 without a year"),
             std::string::npos)
       << convert.err;
-  EXPECT_NE(convert.err.find("b.csv: Scopus CSV, layout b: 1 records read, 1 duplicates dropped "
-                             "(with 1 references), 0 references written"),
+  EXPECT_NE(convert.err.find("b.csv: Scopus CSV, layout b: 1 record read, 1 duplicate dropped "
+                             "(with 1 reference), 0 references written"),
             std::string::npos)
       << convert.err;
   std::string ris = ReadFile(dir.File("scopus.ris"));
@@ -286,15 +286,15 @@ TEST(ConvertDuplicates, ACopyInALaterInputReplacesOneWithoutReferences) {
                                    "Z, Q, (1980); Doe B., X, Y, (1990)\",2-s2.0-1\n");
   ProcessResult convert = RunConvert(dir.path(), {"a.csv", "b.csv"});
   ASSERT_EQ(convert.exit_code, 0) << convert.err;
-  EXPECT_NE(convert.err.find("a.csv: Scopus CSV, layout b: 2 records read, 1 duplicates dropped, 1 "
+  EXPECT_NE(convert.err.find("a.csv: Scopus CSV, layout b: 2 records read, 1 duplicate dropped, 1 "
+                             "reference written"),
+            std::string::npos)
+      << convert.err;
+  EXPECT_NE(convert.err.find("b.csv: Scopus CSV, layout b: 1 record read, 0 duplicates dropped, 2 "
                              "references written"),
             std::string::npos)
       << convert.err;
-  EXPECT_NE(convert.err.find("b.csv: Scopus CSV, layout b: 1 records read, 0 duplicates dropped, 2 "
-                             "references written"),
-            std::string::npos)
-      << convert.err;
-  EXPECT_NE(convert.err.find("3 records read, 1 duplicates dropped, 2 papers and 3 references"),
+  EXPECT_NE(convert.err.find("3 records read, 1 duplicate dropped, 2 papers and 3 references"),
             std::string::npos)
       << convert.err;
   RunTables tables = RunAndRead(dir.path());

@@ -342,6 +342,9 @@ bool HasTemporaryFile(const std::string& dir) {
 // with it. The input is a FIFO that stops giving bytes halfway, so the
 // program waits with both outputs open.
 TEST(Signals, RemoveTheTemporaryFiles) {
+  // The writer of the FIFO may still be writing when the program ends: the
+  // test takes that as a failed write, not as a signal of its own.
+  signal(SIGPIPE, SIG_IGN);
   // SIGQUIT dumps a core by default: none, so that the folder stays clean.
   rlimit core{};
   getrlimit(RLIMIT_CORE, &core);

@@ -122,6 +122,54 @@ TEST(MatchThroughReport, JoinsVariantsAndKeepsDifferentWorksApart) {
   }
 }
 
+// A --merges line whose text no cited reference of the run carries has no
+// effect: each such line is named with the file and its line, and the rest
+// of the file still applies.
+TEST(MatchThroughReport, WarnsOfEveryDecisionLineThatMatchesNoCitedReference) {
+  ScratchDir dir;
+  RunImport(dir.path(), Papers(), "\r");
+  const Pair& a = Pairs()[7];
+  const Pair& b = Pairs()[0];
+  auto quoted = [](const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  WriteFile(dir.File("merges.csv"),
+            "decision,text_a,text_b\n"  // 1
+            "join," +
+                quoted(Stored(a.a)) + "," + quoted(Stored(a.b)) + "\n" +  // 2
+                "# a comment\n"                                           // 3
+                "join," +
+                quoted(Stored(b.a)) + ",\"Nobody, X., (1999) Nowhere\"\n" +  // 4
+                "apart,\"first\nof two lines\",unknown too\n"                // 5-6
+                "apart," +
+                quoted(b.a) + "," + quoted(Stored(b.b)) + "\n");  // 7
+  const ProcessResult report = RunReport(dir.path(), {"--out", "out", "--merges", "merges.csv"});
+  ASSERT_EQ(report.exit_code, 0) << report.err;
+  // The program's own lines (a sanitizer build adds its notes after them).
+  std::string own;
+  for (size_t at = 0; at < report.err.size();) {
+    size_t end = report.err.find('\n', at);
+    end = end == std::string::npos ? report.err.size() : end + 1;
+    if (report.err.compare(at, 16, "refyears-report:") == 0) own += report.err.substr(at, end - at);
+    at = end;
+  }
+  EXPECT_EQ(own,
+            "refyears-report: merges.csv:4: warning: \"Nobody, X., (1999) Nowhere\" matches no "
+            "cited reference of this run, so this join has no effect\n"
+            "refyears-report: merges.csv:5: warning: neither text matches a cited reference of "
+            "this run, so this apart has no effect\n"
+            // a long text is shown to its first 80 bytes
+            "refyears-report: merges.csv:7: warning: \"" +
+                b.a.substr(0, 80) +
+                "...\" matches no cited reference "
+                "of this run, so this apart has no effect\n");
+  const ReportWorks works = Read(dir.File("out"));
+  EXPECT_EQ(works.member.at(Stored(a.a)).first, works.member.at(Stored(a.b)).first)
+      << "the line that matches still joins";
+}
+
 // The user's decisions, through --merges: a pair the rules keep apart is
 // joined, a pair they join is kept apart; --match none and exact count more works.
 TEST(MatchThroughReport, AppliesTheUsersDecisionsAndTheModes) {

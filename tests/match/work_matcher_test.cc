@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,59 @@ TEST(MatchYear, IsDeterministicAndNeverMixesVolumes) {
       ++next;
     }
   }
+}
+
+}  // namespace
+}  // namespace refyears::match
+
+namespace refyears::match {
+namespace {
+
+// Texts cut anywhere, of odd bytes and shapes, in one year: every text gets a
+// work, the same on a second run, and (under the sanitizers) nothing reads out
+// of bounds.
+TEST(MatchYear, TakesAnyBytes) {
+  const std::vector<std::string> pieces = {"Landau, L.D., ",
+                                           "(1935) ",
+                                           "Phys. Z. Sowjetunion, ",
+                                           "8, ",
+                                           "pp. 153-169",
+                                           ";",
+                                           "\xE2\x80\x93",
+                                           "\xC3",
+                                           "\xE2\x80",
+                                           "[No title available] ",
+                                           "undefined, ",
+                                           ", , ",
+                                           "V12, P",
+                                           "DOI 10.1000/",
+                                           "De Solla Price, D.J., ",
+                                           "HEBB, D.O., (1949) ORG BEHAV",
+                                           std::string(300, 'x'),
+                                           "a b c d e f g h i j k l m n o p q r s t u v w x y z ",
+                                           "(",
+                                           "2001a)",
+                                           "Jr., ",
+                                           "et al., ",
+                                           std::string("\x00\x01", 2),
+                                           "A-240, ",
+                                           "E98-C (6), "};
+  std::vector<std::string> texts;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t;
+    for (int k = 0; k < 6; ++k) {
+      state = state * 1103515245u + 12345u;
+      t += pieces[(state >> 8) % pieces.size()];
+    }
+    state = state * 1103515245u + 12345u;
+    t.resize(std::min<std::size_t>(t.size(), (state >> 8) % 260));
+    texts.push_back(t);
+  }
+  const auto members = MatchYear(Texts(texts), Mode::kVariants);
+  ASSERT_EQ(members.size(), texts.size());
+  for (const auto& m : members) EXPECT_LT(m.work, texts.size());
+  EXPECT_EQ(Groups(members), Groups(MatchYear(Texts(texts), Mode::kVariants)));
 }
 
 }  // namespace

@@ -54,7 +54,15 @@ first_py, last_py = min(citing_years), max(citing_years)
 with open(folder + '/report/cited_works.csv', encoding='utf-8', newline='') as f:
     rows = list(csv.DictReader(f))
 by_year = defaultdict(list)
+placeholders = 0
 for r in rows:
+    if r['label'].startswith('year only or placeholder, '):
+        placeholders += 1  # no work: no indicators, and no part of the others'
+        for column in ('perc_pyears', 'cp_in', 'cp_ex', 'n_top50', 'sequence', 'type'):
+            if r[column] != '':
+                print('%s %s: %s, expected nothing' % (r['work'], column, r[column]))
+                sys.exit(1)
+        continue
     by_year[int(r['rpy'])].append(r)
 
 problems = []
@@ -115,4 +123,4 @@ for p in problems[:40]:
 if problems:
     print('%d differences' % len(problems))
     sys.exit(1)
-print('%d works checked' % len(rows))
+print('%d works checked, %d placeholder rows' % (len(rows) - placeholders, placeholders))

@@ -31,19 +31,24 @@ YearWorks HandTable() {
   }
   texts.Add("Early, A., (2000) First", 1999);  // cited before it appeared: not considered
   texts.Add("Early, A., (2000) First", 0);     // a citing paper without a year
+  // Texts that name no work, in every citing year: no part of the table.
+  for (int p = 0; p < 8; ++p) texts.Add("(2000) undefined", 2000 + p);
   return WorkGrouper(match::Mode::kExact, {}).Group(2000, texts);
 }
 
 TEST(Indicators, HandTableGivesTheSequencesTypesAndShares) {
   const YearWorks year = HandTable();
-  ASSERT_EQ(year.works.size(), 3u);
+  ASSERT_EQ(year.works.size(), 4u);
+  ASSERT_EQ(year.placeholders, 3u);
   // Work order: the most cited first.
   ASSERT_EQ(year.Label(0), "Late, B., (2000) Second");
   ASSERT_EQ(year.Label(1), "Even, C., (2000) Third");
   ASSERT_EQ(year.Label(2), "Early, A., (2000) First");
 
   const std::vector<WorkIndicators> got = ComputeIndicators(year, {1995, 2007});
-  ASSERT_EQ(got.size(), 3u);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[3].sequence, "");
+  EXPECT_EQ(got[3].works_of_year, 0u);
   struct Expected {
     const char* sequence;
     const char* type;

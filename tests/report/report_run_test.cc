@@ -242,6 +242,21 @@ TEST(ReportRun, MessagesAndExitCodes) {
     EXPECT_NE(r.err.find("refyears-convert"), std::string::npos) << r.err;
   }
   {
+    ScratchDir dir;  // one reference, without a year; then one with a year
+    RunImport(dir.path(), {{2019, {"Anonymous, A report without a year"}}}, "\r");
+    const ProcessResult r = RunReport(dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("the one cited reference in cr.dbf shows no publication year"),
+              std::string::npos)
+        << r.err;
+    RunImport(dir.path(), {{2019, ReferencesByYear({{2001, 1}})}}, "\r");
+    const ProcessResult one = RunReport(dir.path());
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    EXPECT_NE(one.out.find(", 1 cited reference, 1 cited work (matching: variants)"),
+              std::string::npos)
+        << one.out;
+  }
+  {
     ScratchDir dir;  // a table held by another program (a run at work)
     RunImport(dir.path(), {{2019, ReferencesByYear({{2001, 2}})}}, "\r");
     LockHolder holder("cr.dbf", LockHolder::Kind::kFlock);
@@ -277,13 +292,44 @@ TEST(ReportRun, MessagesAndExitCodes) {
     EXPECT_NE(r.err.find(u.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Usage: refyears-report"), std::string::npos);
   }
+  const struct {
+    const char* option;
+    const char* begins;
+  } questions[] = {{"--help", "Usage: refyears-report"},
+                   {"-h", "Usage: refyears-report"},
+                   {"--version", "refyears-report "},
+                   {"-V", "refyears-report "}};
+  for (const auto& q : questions) {
+    ScratchDir dir;
+    const ProcessResult r = RunReport(dir.path(), {q.option});
+    EXPECT_EQ(r.exit_code, 0) << q.option;
+    EXPECT_EQ(r.out.rfind(q.begins, 0), 0u) << q.option;
+    EXPECT_TRUE(fs::is_empty(dir.path())) << q.option << ": writes nothing";
+  }
   ScratchDir dir;
   const ProcessResult help = RunReport(dir.path(), {"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.out.rfind("Usage: refyears-report", 0), 0u);
-  const ProcessResult version = RunReport(dir.path(), {"--version"});
-  EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out.rfind("refyears-report ", 0), 0u);
+  for (const char* named : {"cr.dbf", "ti.dbf", "rpys.dbf", "median.dbf", "index.html",
+                            "spectrogram.svg", "spectrogram.png", "rpys_series.csv", "graph.csv",
+                            "peaks.csv", "cited_works.csv", "work_members.csv", "multi_rpys.csv"}) {
+    EXPECT_NE(help.out.find(named), std::string::npos) << named << " in --help";
+  }
+}
+
+// A range given to refyears whose first year is after its last leaves median
+// empty: the report says so, and which years it used instead.
+TEST(ReportRun, AnEmptyRangeOfTheRunIsNamedWithTheYearsUsedInstead) {
+  ScratchDir dir;
+  RunImport(dir.path(), {{2019, ReferencesByYear(kExample)}}, "20061990");
+  const ProcessResult r = RunReport(dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("median.dbf holds no year: the range given to refyears held none (its "
+                       "first year after its last, or no cited year in it); the report uses "
+                       "2000-2006 instead"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("Range used: 2000-2006"), std::string::npos) << r.out;
+  const ProcessResult chosen = RunReport(dir.path(), {"--from", "2001", "--to", "2005"});
+  EXPECT_EQ(chosen.err.find("median.dbf holds no year"), std::string::npos) << chosen.err;
 }
 
 }  // namespace

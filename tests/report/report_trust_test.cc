@@ -312,6 +312,22 @@ TEST_F(ReportTrust, AfterARunThatFailedTheReportSaysSo) {
   EXPECT_FALSE(FileExists(first.File("report")));
 }
 
+// A run at work (here waiting at the year-range form) has not yet written
+// what a complete run leaves: the report says to wait rather than that the
+// run failed.
+TEST_F(ReportTrust, ARunAtWorkIsWaitedFor) {
+  const std::string command =
+      "mkfifo ../keys-$$ && { sleep 30 >../keys-$$ 2>/dev/null & holder=$!; '" + Binary() +
+      "' <../keys-$$ >/dev/null 2>&1 & run=$!; sleep 2; '" + REFYEARS_REPORT_BINARY +
+      "'; report=$?; kill $run $holder; rm ../keys-$$; exit $report; }";
+  const ProcessResult r = Shell(command, dir_.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("a refyears run is at work in this folder; try again when it has ended"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(Contents(dir_.File("report")) == report_) << "the earlier report was changed";
+}
+
 // A report that fails while it writes (a full disk, for which a file-size
 // limit stands in) or is killed (by that limit's signal) leaves the earlier
 // report as it was, and the next report clears what a killed one left.

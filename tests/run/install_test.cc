@@ -32,7 +32,8 @@ TEST(Install, EveryProgramAndItsManPageUnderPrefixAndDestdir) {
     ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
 
     const std::string root = stage.path() + prefix;
-    for (const char* program : {"refyears", "refyears-convert", "refyears-report"}) {
+    for (const char* program :
+         {"refyears", "refyears-convert", "refyears-report", "refyears-fetch"}) {
       SCOPED_TRACE(program);
       const bool built = FileExists(std::string(REFYEARS_BUILD_DIR) + "/" + program);
       if (std::string(program) == "refyears") {
