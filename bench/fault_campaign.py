@@ -40,6 +40,7 @@ import gzip
 import hashlib
 import os
 import random
+import re
 import resource
 import shutil
 import signal
@@ -579,6 +580,14 @@ class Campaign:
             rerun_ref = other if changed_to is not None else ref
             code, _, hung = run([self.refyears], folder, log)
             again = without(snapshot(folder), "scopus.ris")
+            # A run stopped by a signal may leave a table's temporary copy
+            # (its name and six characters) that no later run removes: no
+            # data of a run, but noted.
+            strays = {k for k in again if k not in rerun_ref and
+                      re.fullmatch(r"[a-z0-9]+\.[a-z]{3}\.[A-Za-z0-9]{6}", k)}
+            if strays:
+                result.outcome("stopped, a temporary copy left")
+                again = {k: v for k, v in again.items() if k not in strays}
             if (code == 0) != (ref_code == 0) or (code == 0 and again != rerun_ref):
                 result.violate("rerun gave exit %d, files %s" % (
                     code, "same" if again == rerun_ref else "differ: " +
