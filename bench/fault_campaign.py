@@ -130,6 +130,13 @@ def du(folder):
                for top, _, files in os.walk(folder) for f in files)
 
 
+def without_strays(state, expected):
+    """The state without the temporary copies of tables (a table's name and
+    six characters) that a run stopped by a signal may leave."""
+    return {k: v for k, v in state.items() if k in expected or not re.fullmatch(
+        r"[a-z0-9]+\.[a-z]{3}\.[A-Za-z0-9]{6}", k)}
+
+
 def copy_folder(source, target):
     """A copy with the files' times kept (the report checks their order)."""
     shutil.copytree(source, target, copy_function=shutil.copy2, dirs_exist_ok=True)
@@ -567,7 +574,7 @@ class Campaign:
                     result.outcome("failed, report refuses")
                 elif report == ref_report:
                     result.outcome("stopped after its tables, report whole")
-                elif after == before:
+                elif without_strays(after, before) == before:
                     result.outcome("stopped before a write, earlier tables reported")
                 else:
                     result.violate("exit %d, then the report gave exit 0 on tables of "
@@ -583,11 +590,9 @@ class Campaign:
             # A run stopped by a signal may leave a table's temporary copy
             # (its name and six characters) that no later run removes: no
             # data of a run, but noted.
-            strays = {k for k in again if k not in rerun_ref and
-                      re.fullmatch(r"[a-z0-9]+\.[a-z]{3}\.[A-Za-z0-9]{6}", k)}
-            if strays:
+            if without_strays(again, rerun_ref) != again:
                 result.outcome("stopped, a temporary copy left")
-                again = {k: v for k, v in again.items() if k not in strays}
+                again = without_strays(again, rerun_ref)
             if (code == 0) != (ref_code == 0) or (code == 0 and again != rerun_ref):
                 result.violate("rerun gave exit %d, files %s" % (
                     code, "same" if again == rerun_ref else "differ: " +
