@@ -57,8 +57,8 @@ std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan 
   // indicators and is left out of every other work's.
   const size_t works = year.RankedWorks();
   std::vector<WorkIndicators> result(year.works.size());
-  // A year without works (none, or only its placeholders) has no shares to
-  // place: its borders would index an empty list of cells.
+  // A year without works (only placeholders, or a cr.dbf that disagrees
+  // with rpys.dbf, which is told after the pass) has no cells to rank.
   if (works == 0) return result;
   const int first = std::max(year.rpy, span.first);
   const int years = span.last >= first ? span.last - first + 1 : 0;

@@ -216,6 +216,8 @@ TEST_F(ReportTrust, TablesOfDifferentRunsOrOfAnUnfinishedRunDisagree) {
   RunImport(other.path(), {{2018, ReferencesByYear({{1995, 3}, {1996, 8}, {1997, 3}})}}, "\r");
   ScratchDir ranged;  // the same export with the range 1997 ..
   RunImport(ranged.path(), kPapers, "1997\r");
+  ScratchDir gap;  // a run whose cr.dbf cites none of 1996, a year rpys.dbf counts
+  RunImport(gap.path(), {{2018, ReferencesByYear({{1995, 3}, {1997, 3}})}}, "\r");
   const std::string median = dir_.File("median.dbf");
   const struct {
     const char* what;
@@ -228,6 +230,9 @@ TEST_F(ReportTrust, TablesOfDifferentRunsOrOfAnUnfinishedRunDisagree) {
          WriteFile(median, ReadFile(other.File("median.dbf")));
        },
        {"rpys.dbf does not hold the counts of cr.dbf (1996: 8 in rpys.dbf, 11 in cr.dbf)"}},
+      {"cr.dbf of another run, without a year that rpys.dbf counts",
+       [&] { WriteFile(dir_.File("cr.dbf"), ReadFile(gap.File("cr.dbf"))); },
+       {"rpys.dbf does not hold the counts of cr.dbf (1996: 11 in rpys.dbf, 0 in cr.dbf)"}},
       {"median.dbf of another run",
        [&] { WriteFile(median, ReadFile(other.File("median.dbf"))); },
        {"median.dbf: row 97 gives 1996 another count than rpys.dbf"}},
@@ -245,7 +250,8 @@ TEST_F(ReportTrust, TablesOfDifferentRunsOrOfAnUnfinishedRunDisagree) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string rpys = ReadFile(dir_.File("rpys.dbf")), med = ReadFile(median);
+    const std::string rpys = ReadFile(dir_.File("rpys.dbf")), med = ReadFile(median),
+                      cr = ReadFile(dir_.File("cr.dbf"));
     c.change();
     SameTimes(dir_.path());
     auto message = c.message;
@@ -253,6 +259,7 @@ TEST_F(ReportTrust, TablesOfDifferentRunsOrOfAnUnfinishedRunDisagree) {
     ExpectRefused(message);
     WriteFile(dir_.File("rpys.dbf"), rpys);
     WriteFile(median, med);
+    WriteFile(dir_.File("cr.dbf"), cr);
   }
 }
 
