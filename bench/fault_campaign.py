@@ -298,7 +298,9 @@ class Campaign:
     def __init__(self, bin_folder, root, tmpfs):
         self.convert = os.path.join(bin_folder, "refyears-convert")
         self.refyears = os.path.join(bin_folder, "refyears")
-        self.report = os.path.join(bin_folder, "refyears-report")
+        # One title for every report: the page names its folder otherwise, and
+        # the reports compared are made in folders of their own.
+        self.report = [os.path.join(bin_folder, "refyears-report"), "--title", "campaign"]
         self.root = root
         self.tmpfs = tmpfs
         self.runs = {}  # export -> (folder of its undisturbed run, exit, seconds)
@@ -346,7 +348,7 @@ class Campaign:
         folder = os.path.join(self.root, "reports", key[:16])
         fresh(folder)
         copy_folder(tables, folder)
-        code, took, hung = run([self.report], folder, folder + ".log")
+        code, took, hung = run(self.report, folder, folder + ".log")
         sizes = [os.path.getsize(os.path.join(top, f))
                  for top, _, files in os.walk(os.path.join(folder, "report")) for f in files]
         found = (subtree(snapshot(folder), "report"), code, took, max([1 << 16] + sizes), folder)
@@ -568,7 +570,7 @@ class Campaign:
                     result.violate("exit 0 with files that differ: " + difference(after, ref))
             elif code in (1, -signal.SIGXFSZ) or code == -getattr(fault.sig, "value", 0):
                 # What the report makes of the tables left behind.
-                rcode, _, _ = run([self.report], folder, log)
+                rcode, _, _ = run(self.report, folder, log)
                 report = subtree(snapshot(folder), "report")
                 if rcode != 0:
                     result.outcome("failed, report refuses")
@@ -636,7 +638,7 @@ class Campaign:
         try:
             if not self.put(folder, source):
                 return result.outcome("setup-too-small")
-            code, _, hung = run([self.report], folder, log, None, fault)
+            code, _, hung = run(self.report, folder, log, None, fault)
             after = snapshot(folder)
             if hung:
                 return result.violate("hung")
@@ -667,7 +669,7 @@ class Campaign:
             else:
                 result.violate("exit %d" % code)
             folder = self.without_fault(folder)
-            code, _, hung = run([self.report], folder, log)
+            code, _, hung = run(self.report, folder, log)
             again = snapshot(folder)
             expected = ref_report if ref_code == 0 else subtree(before, "report")
             left = [k for k in again if k.startswith(".report.new-")]
