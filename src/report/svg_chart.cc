@@ -205,7 +205,7 @@ std::string SpectrogramSvg(const ReportData& data, const SvgOptions& o) {
     const YearRow& r = data.series[rows[i]];
     const double top = count.Y(static_cast<double>(r.ncr)), base = count.Y(0);
     const std::string title = std::to_string(r.year) + ": " + std::to_string(r.ncr) +
-                              " cited references" +
+                              (r.ncr == 1 ? " cited reference" : " cited references") +
                               (r.deviation ? ", deviation " + std::to_string(*r.deviation) : "");
     out += "<rect class=\"bar\" x=\"" + Num(x_of(i) - per_year / 2 + gap / 2) + "\" y=\"" +
            Num(top) + "\" width=\"" + Num(std::max(0.5, per_year - gap)) + "\" height=\"" +
@@ -341,7 +341,7 @@ std::string HeatMapSvg(const ReportData& data, const SvgOptions& o) {
              Num(ch + 0.05) + "\" fill=\"" + fill + "\"";
       if (titles) {
         out += "><title>" + std::to_string(row.py) + " citing " + std::to_string(cell.rpy) + ": " +
-               std::to_string(cell.ncr) + " references" +
+               std::to_string(cell.ncr) + (cell.ncr == 1 ? " reference" : " references") +
                (cell.deviation ? ", deviation " + std::to_string(*cell.deviation) : "") +
                "</title></rect>";
       } else {

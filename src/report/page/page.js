@@ -17,6 +17,8 @@
     return (n < 0 ? '\u2212' : '') + s;
   }
   function signed(n) { return n === null ? 'none' : (n > 0 ? '+' : '') + fmt(n); }
+  // "1 cited reference", "2 cited references".
+  function counted(n, noun) { return fmt(n) + ' ' + noun + (n === 1 ? '' : 's'); }
   function el(tag, attrs, text) {
     var e = document.createElement(tag);
     for (var k in attrs || {}) e.setAttribute(k, attrs[k]);
@@ -149,7 +151,7 @@
     var gap = per >= 4 ? per * 0.18 : 0;
     shown.forEach(function (i, k) {
       var g = svg('g', {'class': 'yr', 'data-year': years[i], tabindex: '0', role: 'button',
-                        'aria-label': years[i] + ': ' + fmt(ncr[i]) + ' cited references, deviation ' + signed(dev[i])});
+                        'aria-label': years[i] + ': ' + counted(ncr[i], 'cited reference') + ', deviation ' + signed(dev[i])});
       if (years[i] === state.year) g.classList.add('chosen');
       g.appendChild(svg('rect', {'class': 'hit', x: L + per * k, y: T, width: per, height: AXIS_Y - T, fill: 'transparent'}));
       var top = yCount(ncr[i]);
@@ -207,7 +209,7 @@
     var i = years.indexOf(year);
     if (i < 0) return;
     details.replaceChildren();
-    details.appendChild(el('h3', {}, year + ': ' + fmt(ncr[i]) + ' cited references, deviation ' + signed(dev[i])));
+    details.appendChild(el('h3', {}, year + ': ' + counted(ncr[i], 'cited reference') + ', deviation ' + signed(dev[i])));
     var top = data.top[String(year)] || [];
     if (top.length === 0) { details.appendChild(el('p', {}, 'No cited work.')); return; }
     var ol = el('ol');
