@@ -25,6 +25,10 @@ using Text = std::string;
 inline int64_t LEN(std::string_view s) { return static_cast<int64_t>(s.size()); }
 Text SPACE(int64_t n);  // "" for n <= 0
 
+// True when `text` begins with `lower_prefix`, ASCII letters of `text` taken
+// in lower case (the prefix is given in lower case).
+bool StartsWithNoCase(std::string_view text, std::string_view lower_prefix);
+
 // True when t occurs in s; false when t is empty or longer than s.
 bool Contains(std::string_view s, std::string_view t);  // t $ s
 

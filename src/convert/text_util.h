@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"  // StartsWithNoCase
+
 namespace refyears::convert {
 
 // ASCII blanks, tabs, CR, LF off both ends. Inline, since the reference
@@ -20,8 +22,6 @@ inline std::string_view Trim(std::string_view text) {
 }
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
-// StartsWith with ASCII letters of `text` compared in lower case; `prefix` is lower case.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // Splits at every occurrence of `separator`; pieces are trimmed, empty pieces
 // dropped.

@@ -5,19 +5,11 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "base/text.h"
+
 namespace refyears::fetch {
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Removes the first of `prefixes` that `text` starts with (case ignored).
 void DropPrefix(std::string_view& text, std::initializer_list<std::string_view> prefixes) {
