@@ -8,10 +8,13 @@
 
 #include "convert/bibtex_entry.h"
 #include "convert/cited_works.h"
-#include "convert/display_names.h"
+#include "reference/display_names.h"
 
 namespace refyears::convert {
 namespace {
+
+using reference::FamilyGiven;
+using reference::SurnameFirst;
 
 TEST(OpenAlexWorkNumber, ReadsEveryFormOfAWorkIdAndNothingElse) {
   const std::vector<std::pair<std::string, uint64_t>> cases = {
