@@ -1,6 +1,7 @@
 #include "convert/cited_works.h"
 
 #include "base/text_util.h"
+#include "convert/paper_references.h"
 #include "reference/structured.h"
 #include "reference/year_rule.h"
 
@@ -59,7 +60,7 @@ void CitedWorks::Add(const Paper& paper, uint64_t openalex_number) {
   if (openalex_number == 0 && (doi.empty() || by_doi_.count(doi) != 0)) return;
   // Finished once here: each citation of the work then copies the text.
   std::vector<std::string> changes;
-  CitedReference work = reference::FinishReference(ReferenceToWork(paper), changes);
+  CitedReference work = Finish(ReferenceToWork(paper), changes);
   uint32_t index = static_cast<uint32_t>(works_.size());
   works_.push_back(std::move(work));
   if (openalex_number != 0) by_openalex_.Insert(openalex_number, index);

@@ -1,37 +1,24 @@
 #include "reference/classic_text.h"
 
-#include <string>
-#include <vector>
-
-#include "reference/names.h"
+#include "reference/written_reader.h"
+#include "reference/year_rule.h"
 
 namespace refyears::reference {
 
 Parts ClassicParts(std::string_view text) {
-  std::vector<std::string> authors;
-  size_t at = 0;
-  // Leading pairs "Surname, I., " (exact ", " separators, so that joining the
-  // parts again gives the text back unchanged).
-  while (true) {
-    size_t comma = text.find(", ", at);
-    if (comma == std::string_view::npos || comma == at) break;
-    std::string_view surname = text.substr(at, comma - at);
-    if (surname.find('(') != std::string_view::npos || surname.find(';') != std::string_view::npos)
-      break;
-    size_t after = comma + 2;
-    size_t next = text.find(", ", after);
-    size_t initials_end = next == std::string_view::npos ? text.size() : next;
-    std::string_view initials = text.substr(after, initials_end - after);
-    if (!IsInitials(initials)) break;
-    authors.emplace_back(text.substr(at, initials_end - at));
-    if (next == std::string_view::npos) {
-      // The text is nothing but authors.
-      at = text.size();
-      break;
-    }
-    at = next + 2;
-  }
-  return AuthorsAndRest(authors, text.substr(at));
+  Parts parts;
+  parts.text.assign(text);
+  ReadWritten(parts.text, &parts.at);
+  // The rest and its parts are the source's own text, located when asked for.
+  parts.at.located = false;
+  parts.at.title = parts.at.source = parts.at.volume = parts.at.first_page = parts.at.doi = {};
+  // The year that the run's rule reads, which the writer keeps.
+  YearToken token = FirstYearToken(text);
+  parts.at.year_value = token.year;
+  parts.at.year = token.year != 0
+                      ? Span{static_cast<uint32_t>(token.begin), static_cast<uint32_t>(token.end)}
+                      : Span{};
+  return parts;
 }
 
 }  // namespace refyears::reference

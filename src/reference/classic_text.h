@@ -9,8 +9,8 @@
 
 namespace refyears::reference {
 
-// The authors are the leading "Surname, I." pairs; the year is the first
-// "(YYYY)" of the rest.
+// The authors as the written text reads (written_reader.h); the year the
+// first "(YYYY)", as the run's rule reads it.
 Parts ClassicParts(std::string_view text);
 
 }  // namespace refyears::reference

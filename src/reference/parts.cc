@@ -1,6 +1,7 @@
 #include "reference/parts.h"
 
 #include "base/text_util.h"
+#include "reference/written_reader.h"
 #include "reference/year_rule.h"
 
 namespace refyears::reference {
@@ -20,21 +21,16 @@ Parts Compose(const std::vector<std::string>& authors, size_t rest_size) {
     if (!parts.text.empty()) parts.text += ", ";
     size_t begin = parts.text.size();
     parts.text += author;
-    parts.at.authors.push_back(NameOf(parts.text, {At(begin), At(parts.text.size())}));
+    parts.at.authors.push_back(ReadName(parts.text, {At(begin), At(parts.text.size())}));
   }
+  parts.at.anonymous =
+      parts.at.authors.empty() || IsAnonymousAuthor(parts.Part(parts.at.authors.front().surname));
   if (!parts.text.empty() && rest_size != 0) parts.text += ", ";
   parts.at.rest = At(parts.text.size());
   return parts;
 }
 
 }  // namespace
-
-Name NameOf(std::string_view text, Span author) {
-  std::string_view written = Parts::View(text, author);
-  size_t comma = written.find(", ");
-  if (comma == std::string_view::npos) return {author, {}};
-  return {{author.begin, At(author.begin + comma)}, {At(author.begin + comma + 2), author.end}};
-}
 
 Parts WithYearFirst(const Parts& parts, int year) {
   std::vector<std::string> authors;

@@ -36,6 +36,9 @@ struct Name {
 // and never needs them, the matcher and the structured sources do.
 struct PartSpans {
   std::vector<Name> authors;
+  // No author, or a placeholder ("Anonymous", "[Anonymous]", "Anon") as the
+  // only one, kept as written in `authors`.
+  bool anonymous = false;
   uint32_t rest = 0;  // where the text after the author list begins
   Span year;          // "(1999)" or "(1999a)"; a bare ", 1999," in a Web of Science text
   int year_value = 0;
@@ -70,8 +73,5 @@ Parts WithYearFirst(const Parts& parts, int year);
 // Appends `text` to the rest, after ", " when the rest is empty and authors
 // stand before it.
 void AppendToRest(Parts& parts, std::string_view text);
-
-// The surname and initials of an author written "Surname, I.".
-Name NameOf(std::string_view text, Span author);
 
 }  // namespace refyears::reference

@@ -36,8 +36,18 @@ Span Shifted(Span span, size_t offset) {
 
 Parts StructuredParts(const WorkFields& fields) {
   std::string rest;
-  const Span title = AppendPiece(rest, "", WithBrackets(fields.title));
-  const Span source = AppendPiece(rest, "", WithBrackets(fields.source));
+  Span title = AppendPiece(rest, "", WithBrackets(fields.title));
+  Span source = AppendPiece(rest, "", WithBrackets(fields.source));
+  if (source.empty()) {
+    // A book alone: the classic shape puts its title where a source stands
+    // ("Hebb, D.O., (1949) The Organization of Behavior").
+    source = title;
+    title = {};
+  }
+  // A source's closing full stops are no part of its name ("J. Mach. Learn. Res.").
+  while (!source.empty() && (rest[source.end - 1] == '.' || rest[source.end - 1] == ';')) {
+    --source.end;
+  }
   const Span volume = AppendPiece(rest, "", WithBrackets(fields.volume));
   std::string first = WithBrackets(fields.first_page);
   std::string last = WithBrackets(fields.last_page);
