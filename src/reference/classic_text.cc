@@ -8,10 +8,8 @@ namespace refyears::reference {
 Parts ClassicParts(std::string_view text) {
   Parts parts;
   parts.text.assign(text);
-  ReadWritten(parts.text, &parts.at);
-  // The rest and its parts are the source's own text, located when asked for.
-  parts.at.located = false;
-  parts.at.title = parts.at.source = parts.at.volume = parts.at.first_page = parts.at.doi = {};
+  // The rest is the source's own text; its parts are read when asked for.
+  ReadAuthorList(parts.text, &parts.at);
   // The year that the run's rule reads, which the writer keeps.
   YearToken token = FirstYearToken(text);
   parts.at.year_value = token.year;

@@ -394,7 +394,6 @@ void Clear(PartSpans* at) {
   at->year = {};
   at->year_value = 0;
   at->title = at->source = at->volume = at->first_page = at->doi = {};
-  at->located = true;
 }
 
 }  // namespace
@@ -429,11 +428,17 @@ Span FindDoi(std::string_view text) {
   return {};
 }
 
-void ReadWritten(std::string_view text, PartSpans* at) {
+namespace {
+
+// The whole reading, or (`whole` false) only the year and the author list.
+void Read(std::string_view text, bool whole, PartSpans* at) {
   Clear(at);
+  at->located = whole;
   std::string_view t = TrimSpaces(text);
-  at->doi = FindDoi(t);
-  if (!at->doi.empty()) at->doi = SpanOf(text, Parts::View(t, at->doi));
+  if (whole) {
+    at->doi = FindDoi(t);
+    if (!at->doi.empty()) at->doi = SpanOf(text, Parts::View(t, at->doi));
+  }
   while (!t.empty() && (t.back() == ';' || IsSpace(t.back()))) t.remove_suffix(1);
 
   // Web of Science: the year is the piece after the author ("Marx W, 2014, ..."),
@@ -463,7 +468,7 @@ void ReadWritten(std::string_view text, PartSpans* at) {
     std::size_t after = static_cast<std::size_t>(bare_piece.data() + bare_piece.size() - t.data());
     at->rest = static_cast<uint32_t>(bare_piece.data() - text.data());
     std::size_t comma = t.find(',', after);
-    if (comma != std::string_view::npos) ReadAfterYear(text, t.substr(comma + 1), at);
+    if (whole && comma != std::string_view::npos) ReadAfterYear(text, t.substr(comma + 1), at);
     return;
   }
 
@@ -477,6 +482,7 @@ void ReadWritten(std::string_view text, PartSpans* at) {
   std::size_t k = ReadAuthors(text, pieces, at);
   const auto front_end = static_cast<std::size_t>(front.data() + front.size() - text.data());
   at->rest = static_cast<uint32_t>(k < pieces.size() ? pieces[k].data() - text.data() : front_end);
+  if (!whole) return;
   if (k < pieces.size()) {
     std::string_view title = text.substr(at->rest, front_end - at->rest);
     while (!title.empty() && (IsSpace(title.back()) || title.back() == ',')) title.remove_suffix(1);
@@ -484,5 +490,11 @@ void ReadWritten(std::string_view text, PartSpans* at) {
   }
   if (at->year_value) ReadAfterYear(text, TrimSpaces(t.substr(close)), at);
 }
+
+}  // namespace
+
+void ReadWritten(std::string_view text, PartSpans* at) { Read(text, true, at); }
+
+void ReadAuthorList(std::string_view text, PartSpans* at) { Read(text, false, at); }
 
 }  // namespace refyears::reference

@@ -27,6 +27,10 @@ void ReadWritten(std::string_view text, PartSpans* at);
 // letter at all: an author that names nobody.
 bool IsAnonymousAuthor(std::string_view author);
 
+// Only the year and the author list (`at->located` is not set): for a text
+// whose other parts are not needed.
+void ReadAuthorList(std::string_view text, PartSpans* at);
+
 // The name form of one author written at `author` in `text`: "Greaves, S."
 // (surname and initials), "Marx W" (initials after the surname), or an
 // organisation or a name alone (no initials).
