@@ -1,8 +1,6 @@
 #include "reference/parts.h"
 
-#include "base/text_util.h"
 #include "reference/written_reader.h"
-#include "reference/year_rule.h"
 
 namespace refyears::reference {
 
@@ -45,17 +43,6 @@ void AppendToRest(Parts& parts, std::string_view text) {
     parts.at.rest = At(parts.text.size());
   }
   parts.text += text;
-}
-
-Parts AuthorsAndRest(const std::vector<std::string>& authors, std::string_view rest) {
-  Parts parts = Compose(authors, rest.size());
-  parts.text += rest;
-  YearToken token = FirstYearToken(rest);
-  parts.at.year_value = token.year;
-  if (token.year != 0) {
-    parts.at.year = {At(parts.at.rest + token.begin), At(parts.at.rest + token.end)};
-  }
-  return parts;
 }
 
 Parts YearFirst(const std::vector<std::string>& authors, std::string_view rest, int year) {

@@ -43,9 +43,10 @@ struct PartSpans {
   Span year;          // "(1999)" or "(1999a)"; a bare ", 1999," in a Web of Science text
   int year_value = 0;
   bool located = false;
+  // A source without its closing full stops; a volume and a first page as
+  // the token they begin with ("V65" gives "65", "pp. 1460-1463" "1460");
+  // a DOI without "DOI ".
   Span title, source, volume, first_page, doi;
-  // The span that a volume or first page token begins with is kept as
-  // written ("V65" gives "65", "pp. 1460-1463" gives "1460").
 };
 
 struct Parts {
@@ -60,11 +61,8 @@ struct Parts {
 };
 
 // The authors, each "Surname, I." (or a name as the source writes it), then
-// the rest of the reference, joined by ", ". The year token is found in the
-// rest.
-Parts AuthorsAndRest(const std::vector<std::string>& authors, std::string_view rest);
-
-// The same with the year put in front of the rest: "(YYYY) rest".
+// the year and the rest of the reference: "Surname, I., (YYYY) rest" (no
+// year token when `year` is 0).
 Parts YearFirst(const std::vector<std::string>& authors, std::string_view rest, int year);
 
 // The same authors and rest with the year put in front of the rest.

@@ -4,7 +4,6 @@
 // each test below is a small scan over bytes or code points.
 #include "reference/written_reader.h"
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
