@@ -51,7 +51,7 @@ bool InitialsAgree(std::string_view a, std::string_view b) {
   return b.find(a[0]) != std::string_view::npos || a.find(b[0]) != std::string_view::npos;
 }
 
-bool Titled(const ParsedReference& r) { return r.title_tokens.size() >= kMinTitle; }
+bool Titled(const TextParts& r) { return r.title_tokens.size() >= kMinTitle; }
 
 // Two titles name one work: most words shared (typos and shortened words
 // counted), or the shorter is the longer without its subtitle.
@@ -67,7 +67,7 @@ struct SourceMatch {
   bool same = false;
   bool close = false;
 };
-SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+SourceMatch CompareSources(Words a, Words b) {
   if (a.empty() || b.empty()) return {};
   WordsSimilarity s = CompareWords(a, b, 1);
   const bool same = s.contained >= 0.99;
@@ -76,30 +76,7 @@ SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<
 
 }  // namespace
 
-std::uint64_t TitleBits(const std::vector<std::string>& words) {
-  std::uint64_t bits = 0;
-  for (const std::string& w : words) {
-    const unsigned first = static_cast<unsigned char>(w[0]);
-    const unsigned second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u;
-    bits |= std::uint64_t{1} << ((first * 31 + second) % 64);
-  }
-  return bits;
-}
-
-void SetParts(const ParsedReference& r, TextParts* t) {
-  t->reference = &r;
-  t->title_bits = TitleBits(r.title_tokens);
-  t->titled = Titled(r);
-  t->named = !r.anonymous && !r.surname.empty();
-  const std::string& s = r.surname;
-  t->surname_head = t->surname_tail = 0;
-  for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
-    t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
-    t->surname_tail = t->surname_tail << 8 | static_cast<unsigned char>(s[s.size() - 1 - i]);
-  }
-}
-
-bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
+bool TitlesAgree(const TextParts& a, const TextParts& b) {
   if (!Titled(a) || !Titled(b)) return true;
   WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
   return s.set >= 0.5 || (s.contained >= 0.99 && s.in_front);
@@ -124,8 +101,8 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
     const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
     if (2 * shared < fewer) return no;
   }
-  const ParsedReference& x = *a.reference;
-  const ParsedReference& y = *b.reference;
+  const TextParts& x = a;
+  const TextParts& y = b;
   const Authors authors = CompareSurnames(x.surname, y.surname);
   if (authors == Authors::kDiffer) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
@@ -157,8 +134,8 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   SourceMatch source = CompareSources(x.source_tokens, y.source_tokens);
   if (!source.same && Titled(x) != Titled(y)) {
-    const ParsedReference& titled = Titled(x) ? x : y;
-    const ParsedReference& other = Titled(x) ? y : x;
+    const TextParts& titled = Titled(x) ? x : y;
+    const TextParts& other = Titled(x) ? y : x;
     WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
     source.same = source.close =
         SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
@@ -187,41 +164,51 @@ struct SortKeys {
   }
 };
 
-// The first eight bytes of a key as a number that sorts as the bytes do.
-std::uint64_t Prefix(std::string_view key) {
+// Eight bytes of a key from `from` on, as a number that sorts as the bytes do.
+std::uint64_t Prefix(std::string_view key, std::size_t from) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = from; i < from + 8; ++i) {
     v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
   }
   return v;
 }
+
+// A text in one order: the first sixteen bytes of its key inside the entry,
+// so that most comparisons of the sort read no key bytes.
+struct SortEntry {
+  std::uint64_t head, next;
+  std::uint32_t text;
+};
 
 // One order of the texts, by a key made of their parts; ties keep the
 // texts' order, so the order is the same on every run.
 template <typename MakeKey>
 std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, SortKeys* keys,
                                     MakeKey make_key) {
-  std::vector<std::uint32_t> order;
-  order.reserve(parts.size());
   keys->bytes.clear();
   keys->spans.assign(parts.size(), {0, 0});
-  std::vector<std::uint64_t> prefix(parts.size());
+  std::vector<SortEntry> entries;
+  entries.reserve(parts.size());
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
     const std::size_t start = keys->bytes.size();
-    if (make_key(*parts[i].reference, parts[i], &keys->bytes)) {
+    if (make_key(parts[i], &keys->bytes)) {
       keys->spans[i] = {static_cast<std::uint32_t>(start),
                         static_cast<std::uint32_t>(keys->bytes.size() - start)};
-      order.push_back(i);
-      prefix[i] = Prefix(keys->Of(i));
+      const std::string_view key = keys->Of(i);
+      entries.push_back({Prefix(key, 0), Prefix(key, 8), i});
     } else {
       keys->bytes.resize(start);
     }
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
-    if (prefix[l] != prefix[r]) return prefix[l] < prefix[r];
-    int c = keys->Of(l).compare(keys->Of(r));
-    return c != 0 ? c < 0 : l < r;
+  std::sort(entries.begin(), entries.end(), [&](const SortEntry& l, const SortEntry& r) {
+    if (l.head != r.head) return l.head < r.head;
+    if (l.next != r.next) return l.next < r.next;
+    int c = keys->Of(l.text).compare(keys->Of(r.text));
+    return c != 0 ? c < 0 : l.text < r.text;
   });
+  std::vector<std::uint32_t> order;
+  order.reserve(entries.size());
+  for (const SortEntry& e : entries) order.push_back(e.text);
   return order;
 }
 
@@ -234,21 +221,21 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> BlocksBy(const std::vector<
   blocks.reserve(parts.size());
   std::uint64_t h = 0;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
-    if (hash_of(*parts[i].reference, parts[i], &h)) blocks.emplace_back(h, i);
+    if (hash_of(parts[i], &h)) blocks.emplace_back(h, i);
   }
   std::sort(blocks.begin(), blocks.end());
   return blocks;
 }
 
-void AppendWords(const std::vector<std::string>& words, std::size_t limit, std::string* key) {
+void AppendWords(Words words, std::size_t limit, std::string* key) {
   for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
 }
 
-const std::vector<std::string>& NameWords(const ParsedReference& r) {
+Words NameWords(const TextParts& r) {
   return r.title_tokens.size() >= 2 ? r.title_tokens : r.source_tokens;
 }
 
-bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(); }
+bool Usable(const TextParts& r) { return r.named; }
 
 }  // namespace
 
@@ -292,37 +279,34 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // By surname; the orders led by the surname then serve only the surnames of many texts.
   std::vector<bool> in_small_block(parts.size(), false);
   compare_blocks(BlocksBy(parts,
-                          [&](const ParsedReference& r, const TextParts&, std::uint64_t* h) {
+                          [&](const TextParts& r, std::uint64_t* h) {
                             *h = hash(r.surname);
                             return Usable(r);
                           }),
                  &in_small_block);
   // By volume and first page: the same article under surnames written differently.
   compare_blocks(BlocksBy(parts,
-                          [&](const ParsedReference& r, const TextParts& t, std::uint64_t* h) {
-                            *h = hash(r.volume) * 0x9E3779B97F4A7C15ull ^ hash(r.first_page);
-                            return Usable(r) && t.volume != WorkJoiner::kNone &&
-                                   t.page != WorkJoiner::kNone;
+                          [&](const TextParts& r, std::uint64_t* h) {
+                            *h = hash(r.volume_text) * 0x9E3779B97F4A7C15ull ^ hash(r.page_text);
+                            return Usable(r) && r.volume != WorkJoiner::kNone &&
+                                   r.page != WorkJoiner::kNone;
                           }),
                  nullptr);
-  compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || r.source_tokens.empty() || in_small_block[&t - parts.data()])
-          return false;
-        key->append(r.surname).push_back(kSeparator);
-        AppendWords(r.source_tokens, 6, key);
-        return true;
-      }));
-  compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || in_small_block[&t - parts.data()]) return false;
-        key->append(r.surname).push_back(kSeparator);
-        AppendWords(NameWords(r), 6, key);
-        return true;
-      }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
+    if (!Usable(r) || r.source_tokens.empty() || in_small_block[&r - parts.data()]) return false;
+    key->append(r.surname).push_back(kSeparator);
+    AppendWords(r.source_tokens, 6, key);
+    return true;
+  }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
+    if (!Usable(r) || in_small_block[&r - parts.data()]) return false;
+    key->append(r.surname).push_back(kSeparator);
+    AppendWords(NameWords(r), 6, key);
+    return true;
+  }));
   compare_neighbours(
       SortedBy(parts, &keys,
-               [&](const ParsedReference& r, const TextParts&, std::string* key) {
+               [&](const TextParts& r, std::string* key) {
                  if (!Usable(r)) return false;
                  key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
                  AppendWords(NameWords(r), 2, key);
@@ -330,7 +314,7 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
                }),
       kNarrowWindow);
   compare_neighbours(SortedBy(parts, &keys,
-                              [&](const ParsedReference& r, const TextParts&, std::string* key) {
+                              [&](const TextParts& r, std::string* key) {
                                 if (!Usable(r) || NameWords(r).empty()) return false;
                                 AppendWords(NameWords(r), 3, key);
                                 key->push_back(kSeparator);
@@ -343,8 +327,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // The partners of each text without a title of its own: the works it might be.
   std::vector<std::vector<std::uint32_t>> partners(parts.size());
   for (const Pair& p : short_forms) {
-    if (!Titled(*parts[p.a].reference)) partners[p.a].push_back(p.b);
-    if (!Titled(*parts[p.b].reference)) partners[p.b].push_back(p.a);
+    if (!Titled(parts[p.a])) partners[p.a].push_back(p.b);
+    if (!Titled(parts[p.b])) partners[p.b].push_back(p.a);
   }
   std::vector<std::uint32_t> roots;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {

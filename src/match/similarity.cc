@@ -67,8 +67,8 @@ WordMatch MatchWords(std::string_view a, std::string_view b, std::size_t min_sho
   return WordMatch::kNone;
 }
 
-WordsSimilarity CompareWords(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                             std::size_t min_shortened) {
+WordsSimilarity CompareWords(std::span<const std::string_view> a,
+                             std::span<const std::string_view> b, std::size_t min_shortened) {
   WordsSimilarity s;
   if (a.empty() || b.empty()) return s;
   const auto& shorter = a.size() <= b.size() ? a : b;
