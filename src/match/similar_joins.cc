@@ -173,12 +173,42 @@ std::uint64_t Prefix(std::string_view key, std::size_t from) {
   return v;
 }
 
-// A text in one order: the first sixteen bytes of its key inside the entry,
-// so that most comparisons of the sort read no key bytes.
+// A text in one order: sixteen bytes of its key inside the entry, so that
+// the sort reads the key's bytes only where these are equal.
 struct SortEntry {
-  std::uint64_t head, next;
+  std::uint64_t head, next;  // the key's bytes from the depth being sorted on
   std::uint32_t text;
+  std::uint32_t size;  // the key's size
 };
+
+// Sorts entries [begin, end), whose keys agree in their first `depth` bytes,
+// by the rest of their keys and then by text: sixteen bytes at a time, each
+// run of keys equal so far and longer than that sorted again on the next.
+void SortFrom(std::vector<SortEntry>& entries, std::size_t begin, std::size_t end,
+              std::size_t depth, const SortKeys& keys) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view key = keys.Of(entries[i].text);
+    entries[i].head = Prefix(key, depth);
+    entries[i].next = Prefix(key, depth + 8);
+  }
+  auto longer = [depth](const SortEntry& e) { return e.size > depth + 16; };
+  // Where the sixteen bytes agree, a key that ends among them is the front of
+  // the other: the shorter first.
+  std::sort(entries.begin() + begin, entries.begin() + end,
+            [&](const SortEntry& l, const SortEntry& r) {
+              if (l.head != r.head) return l.head < r.head;
+              if (l.next != r.next) return l.next < r.next;
+              if (longer(l) != longer(r)) return longer(r);
+              return l.size != r.size ? l.size < r.size : l.text < r.text;
+            });
+  for (std::size_t i = begin, j; i < end; i = j) {
+    for (j = i + 1; j < end && entries[j].head == entries[i].head &&
+                    entries[j].next == entries[i].next && longer(entries[j]) == longer(entries[i]);
+         ++j) {
+    }
+    if (j - i > 1 && longer(entries[i])) SortFrom(entries, i, j, depth + 16, keys);
+  }
+}
 
 // One order of the texts, by a key made of their parts; ties keep the
 // texts' order, so the order is the same on every run.
@@ -192,20 +222,14 @@ std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, SortKey
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
     const std::size_t start = keys->bytes.size();
     if (make_key(parts[i], &keys->bytes)) {
-      keys->spans[i] = {static_cast<std::uint32_t>(start),
-                        static_cast<std::uint32_t>(keys->bytes.size() - start)};
-      const std::string_view key = keys->Of(i);
-      entries.push_back({Prefix(key, 0), Prefix(key, 8), i});
+      const auto size = static_cast<std::uint32_t>(keys->bytes.size() - start);
+      keys->spans[i] = {static_cast<std::uint32_t>(start), size};
+      entries.push_back({0, 0, i, size});
     } else {
       keys->bytes.resize(start);
     }
   }
-  std::sort(entries.begin(), entries.end(), [&](const SortEntry& l, const SortEntry& r) {
-    if (l.head != r.head) return l.head < r.head;
-    if (l.next != r.next) return l.next < r.next;
-    int c = keys->Of(l.text).compare(keys->Of(r.text));
-    return c != 0 ? c < 0 : l.text < r.text;
-  });
+  SortFrom(entries, 0, entries.size(), 0, *keys);
   std::vector<std::uint32_t> order;
   order.reserve(entries.size());
   for (const SortEntry& e : entries) order.push_back(e.text);

@@ -13,8 +13,8 @@
 #include "match/work_matcher.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -178,8 +178,10 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
     t.doi = keys.dois[i] = dois.Of(t.doi_text);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
-    const int year_size =
-        std::snprintf(year, sizeof year, "%c%d%c", kSeparator, p.year, kSeparator);
+    year[0] = kSeparator;
+    char* end = std::to_chars(year + 1, year + sizeof year - 1, p.year).ptr;
+    *end++ = kSeparator;
+    const auto year_size = static_cast<std::size_t>(end - year);
     if (!p.volume.empty() && !p.first_page.empty()) {
       std::string& key = keys.volume_page.Open(i);
       key.append(p.surname).append(year, year_size).append(p.volume);
