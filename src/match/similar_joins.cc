@@ -51,7 +51,7 @@ bool InitialsAgree(std::string_view a, std::string_view b) {
   return b.find(a[0]) != std::string_view::npos || a.find(b[0]) != std::string_view::npos;
 }
 
-bool Titled(const TextParts& r) { return r.title_tokens.size() >= kMinTitle; }
+bool Titled(const PartViews& r) { return r.title_tokens.size() >= kMinTitle; }
 
 // Two titles name one work: most words shared (typos and shortened words
 // counted), or the shorter is the longer without its subtitle.
@@ -77,32 +77,36 @@ SourceMatch CompareSources(Words a, Words b) {
 }  // namespace
 
 bool TitlesAgree(const TextParts& a, const TextParts& b) {
-  if (!Titled(a) || !Titled(b)) return true;
-  WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
+  if (!Titled(*a.parsed) || !Titled(*b.parsed)) return true;
+  WordsSimilarity s = CompareWords(a.parsed->title_tokens, b.parsed->title_tokens, 3);
   return s.set >= 0.5 || (s.contained >= 0.99 && s.in_front);
 }
 
-Judgement JudgePair(const TextParts& a, const TextParts& b) {
-  Judgement no;
-  // First what the small records tell.
-  if (!a.named || !b.named) return no;
+bool MayBeOneWork(const TextParts& a, const TextParts& b) {
+  if (!a.named || !b.named) return false;
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
-    return no;
+    return false;
   }
-  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
+  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return false;
   if (a.surname_head != b.surname_head && a.surname_tail != b.surname_tail &&
       (a.surname_head >> 24) != (b.surname_head >> 24)) {
-    return no;  // no common end (particles) and another first letter (typos)
+    return false;  // no common end (particles) and another first letter (typos)
   }
   if (a.titled && b.titled) {
     // Most words in common show in the bits: fewer than half of the bits of
     // the smaller title shared, and the titles are different ones.
     const int shared = std::popcount(a.title_bits & b.title_bits);
     const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
-    if (2 * shared < fewer) return no;
+    if (2 * shared < fewer) return false;
   }
-  const TextParts& x = a;
-  const TextParts& y = b;
+  return true;
+}
+
+Judgement JudgePair(const TextParts& a, const TextParts& b) {
+  Judgement no;
+  if (!MayBeOneWork(a, b)) return no;
+  const PartViews& x = *a.parsed;
+  const PartViews& y = *b.parsed;
   const Authors authors = CompareSurnames(x.surname, y.surname);
   if (authors == Authors::kDiffer) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
@@ -134,8 +138,8 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   SourceMatch source = CompareSources(x.source_tokens, y.source_tokens);
   if (!source.same && Titled(x) != Titled(y)) {
-    const TextParts& titled = Titled(x) ? x : y;
-    const TextParts& other = Titled(x) ? y : x;
+    const PartViews& titled = Titled(x) ? x : y;
+    const PartViews& other = Titled(x) ? y : x;
     WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
     source.same = source.close =
         SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
@@ -255,7 +259,7 @@ void AppendWords(Words words, std::size_t limit, std::string* key) {
   for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
 }
 
-Words NameWords(const TextParts& r) {
+Words NameWords(const PartViews& r) {
   return r.title_tokens.size() >= 2 ? r.title_tokens : r.source_tokens;
 }
 
@@ -267,7 +271,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
   SortKeys keys;
   auto judge = [&](std::uint32_t a, std::uint32_t b) {
-    if (joiner->Find(a) == joiner->Find(b)) return;
+    // The small records first: most pairs end there, before their groups are looked up.
+    if (!MayBeOneWork(parts[a], parts[b]) || joiner->Find(a) == joiner->Find(b)) return;
     Judgement judged = JudgePair(parts[a], parts[b]);
     if (judged.verdict == Verdict::kSameWork) {
       joiner->Join(a, b, judged.rule, true, judged.pages_differ);
@@ -304,45 +309,48 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<bool> in_small_block(parts.size(), false);
   compare_blocks(BlocksBy(parts,
                           [&](const TextParts& r, std::uint64_t* h) {
-                            *h = hash(r.surname);
+                            *h = hash(r.parsed->surname);
                             return Usable(r);
                           }),
                  &in_small_block);
   // By volume and first page: the same article under surnames written differently.
   compare_blocks(BlocksBy(parts,
                           [&](const TextParts& r, std::uint64_t* h) {
-                            *h = hash(r.volume_text) * 0x9E3779B97F4A7C15ull ^ hash(r.page_text);
+                            *h = hash(r.parsed->volume_text) * 0x9E3779B97F4A7C15ull ^
+                                 hash(r.parsed->page_text);
                             return Usable(r) && r.volume != WorkJoiner::kNone &&
                                    r.page != WorkJoiner::kNone;
                           }),
                  nullptr);
   compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
-    if (!Usable(r) || r.source_tokens.empty() || in_small_block[&r - parts.data()]) return false;
-    key->append(r.surname).push_back(kSeparator);
-    AppendWords(r.source_tokens, 6, key);
+    if (!Usable(r) || r.parsed->source_tokens.empty() || in_small_block[&r - parts.data()])
+      return false;
+    key->append(r.parsed->surname).push_back(kSeparator);
+    AppendWords(r.parsed->source_tokens, 6, key);
     return true;
   }));
   compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
     if (!Usable(r) || in_small_block[&r - parts.data()]) return false;
-    key->append(r.surname).push_back(kSeparator);
-    AppendWords(NameWords(r), 6, key);
+    key->append(r.parsed->surname).push_back(kSeparator);
+    AppendWords(NameWords(*r.parsed), 6, key);
     return true;
   }));
   compare_neighbours(
-      SortedBy(parts, &keys,
-               [&](const TextParts& r, std::string* key) {
-                 if (!Usable(r)) return false;
-                 key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
-                 AppendWords(NameWords(r), 2, key);
-                 return true;
-               }),
+      SortedBy(
+          parts, &keys,
+          [&](const TextParts& r, std::string* key) {
+            if (!Usable(r)) return false;
+            key->append(r.parsed->surname.rbegin(), r.parsed->surname.rend()).push_back(kSeparator);
+            AppendWords(NameWords(*r.parsed), 2, key);
+            return true;
+          }),
       kNarrowWindow);
   compare_neighbours(SortedBy(parts, &keys,
                               [&](const TextParts& r, std::string* key) {
-                                if (!Usable(r) || NameWords(r).empty()) return false;
-                                AppendWords(NameWords(r), 3, key);
+                                if (!Usable(r) || NameWords(*r.parsed).empty()) return false;
+                                AppendWords(NameWords(*r.parsed), 3, key);
                                 key->push_back(kSeparator);
-                                key->append(r.surname);
+                                key->append(r.parsed->surname);
                                 return true;
                               }),
                      kNarrowWindow);
@@ -351,8 +359,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // The partners of each text without a title of its own: the works it might be.
   std::vector<std::vector<std::uint32_t>> partners(parts.size());
   for (const Pair& p : short_forms) {
-    if (!Titled(parts[p.a])) partners[p.a].push_back(p.b);
-    if (!Titled(parts[p.b])) partners[p.b].push_back(p.a);
+    if (!Titled(*parts[p.a].parsed)) partners[p.a].push_back(p.b);
+    if (!Titled(*parts[p.b].parsed)) partners[p.b].push_back(p.a);
   }
   std::vector<std::uint32_t> roots;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {

@@ -31,6 +31,10 @@ struct Judgement {
   bool pages_differ = false;  // joined although their first pages differ (the same title)
 };
 
+// What the small records tell alone: false when the two texts are plainly
+// different works (JudgePair then says kApart).
+bool MayBeOneWork(const TextParts& a, const TextParts& b);
+
 Judgement JudgePair(const TextParts& a, const TextParts& b);
 
 // True unless both texts have titles that name different works.

@@ -29,18 +29,20 @@ Words PartsStore::CopyWords(const std::vector<std::string>& words) {
 }
 
 void PartsStore::Add(const ParsedReference& r, TextParts* t) {
-  t->year = r.year;
-  t->surname = Copy(r.surname);
-  t->initials = Copy(r.initials);
-  t->volume_text = Copy(r.volume);
-  t->page_text = Copy(r.first_page);
-  t->doi_text = Copy(r.doi);
-  t->title_tokens = CopyWords(r.title_tokens);
-  t->source_tokens = CopyWords(r.source_tokens);
-  t->title_bits = TitleBits(t->title_tokens);
-  t->titled = t->title_tokens.size() >= 2;
+  PartViews& v = *views_.Take(1);
+  v.year = r.year;
+  v.surname = Copy(r.surname);
+  v.initials = Copy(r.initials);
+  v.volume_text = Copy(r.volume);
+  v.page_text = Copy(r.first_page);
+  v.doi_text = Copy(r.doi);
+  v.title_tokens = CopyWords(r.title_tokens);
+  v.source_tokens = CopyWords(r.source_tokens);
+  t->parsed = &v;
+  t->title_bits = TitleBits(v.title_tokens);
+  t->titled = v.title_tokens.size() >= 2;
   t->named = !r.anonymous && !r.surname.empty();
-  const std::string_view s = t->surname;
+  const std::string_view s = v.surname;
   t->surname_head = t->surname_tail = 0;
   for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
     t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
@@ -52,6 +54,7 @@ void PartsStore::Clear(std::size_t keep_texts) {
   // About 64 bytes and 16 words a text.
   bytes_.Clear(keep_texts * 64 / Blocks<char>::kBlock + 1);
   words_.Clear(keep_texts * 16 / Blocks<std::string_view>::kBlock + 1);
+  views_.Clear(keep_texts / Blocks<PartViews>::kBlock + 1);
 }
 
 }  // namespace refyears::match

@@ -20,11 +20,21 @@ namespace refyears::match {
 // Folded words, as views into a year's packed parts.
 using Words = std::span<const std::string_view>;
 
-// One text's parts, and its volume, first page and DOI as small numbers.
-// The numbers come first, so that most pairs are told apart without reaching
-// the parts' bytes.
+// One text's parts, folded, as views into the year's store (as in
+// ParsedReference).
+struct PartViews {
+  int year = 0;
+  std::string_view surname, initials, volume_text, page_text, doi_text;
+  Words title_tokens;   // the title's significant words, up to 12
+  Words source_tokens;  // the source's words but stop words
+};
+
+// One text as the pairs are judged: its volume, first page and DOI as small
+// numbers and a few bits, in a small record of its own, so that most pairs
+// are told apart without reaching the parts themselves.
 struct TextParts {
   static constexpr std::int32_t kNone = -1;  // no volume, page or DOI (as WorkJoiner::kNone)
+  const PartViews* parsed = nullptr;
   std::int32_t volume = kNone;
   std::int32_t page = kNone;
   std::int32_t doi = kNone;
@@ -36,15 +46,6 @@ struct TextParts {
   // The surname's first and last four bytes (zero-padded), and its first
   // byte: two surnames that share neither end nor first letter differ.
   std::uint32_t surname_head = 0, surname_tail = 0;
-  int year = 0;
-  // As in ParsedReference, folded.
-  std::string_view surname, initials, volume_text, page_text, doi_text;
-  Words title_tokens;   // the title's significant words, up to 12
-  Words source_tokens;  // the source's words but stop words
-  // The first four significant words of the title.
-  Words title_words() const {
-    return title_tokens.first(std::min<std::size_t>(4, title_tokens.size()));
-  }
 };
 
 // The title bits of `words`.
@@ -97,6 +98,7 @@ class PartsStore {
   Words CopyWords(const std::vector<std::string>& words);
   Blocks<char> bytes_;
   Blocks<std::string_view> words_;
+  Blocks<PartViews> views_;
 };
 
 }  // namespace refyears::match

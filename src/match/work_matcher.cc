@@ -173,9 +173,9 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
       keys.doi.Open(i) += p.doi;
       keys.doi.Close();
     }
-    t.volume = keys.volume[i] = volumes.Of(t.volume_text);
-    t.page = keys.page[i] = pages.Of(t.page_text);
-    t.doi = keys.dois[i] = dois.Of(t.doi_text);
+    t.volume = keys.volume[i] = volumes.Of(t.parsed->volume_text);
+    t.page = keys.page[i] = pages.Of(t.parsed->page_text);
+    t.doi = keys.dois[i] = dois.Of(t.parsed->doi_text);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
     year[0] = kSeparator;
@@ -241,7 +241,7 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
   if (mode == Mode::kVariants) {
     std::vector<std::uint32_t> titled(n, WorkJoiner::kNoText);
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (keys.parts[i].title_tokens.size() >= 2) titled[i] = i;
+      if (keys.parts[i].parsed->title_tokens.size() >= 2) titled[i] = i;
     }
     joiner.SetTitles(std::move(titled), [&keys](std::uint32_t a, std::uint32_t b) {
       return TitlesAgree(keys.parts[a], keys.parts[b]);
