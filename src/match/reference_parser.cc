@@ -19,7 +19,6 @@ constexpr std::size_t kTitleTokens = 12;
 constexpr std::size_t kSourceTokens = 8;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // `*field` := the folded form of `s`, in the field's own buffer.
 void SetFolded(std::string* field, std::string_view s) {
