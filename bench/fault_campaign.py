@@ -14,8 +14,9 @@ then run again without the fault. What is checked, per program:
   refyears          exit 0: every file it writes equals the undisturbed run's.
                     Otherwise the following refyears-report refuses, or
                     reports the new tables whole (the run was stopped after its
-                    last table); a report of the earlier run's tables is
-                    counted apart when the run left every file untouched.
+                    last table); never the earlier run's tables, which are not
+                    of the export in the folder. No table's temporary copy is
+                    left, but after SIGKILL (counted apart).
   refyears-report   exit 0: the report folder equals the undisturbed report of
                     the same tables; a table cut, with a wrong record count, a
                     damaged header or brought in from another run is refused
@@ -577,7 +578,8 @@ class Campaign:
                 elif report == ref_report:
                     result.outcome("stopped after its tables, report whole")
                 elif without_strays(after, before) == before:
-                    result.outcome("stopped before a write, earlier tables reported")
+                    result.violate("exit %d, then the report gave exit 0 on the earlier run's "
+                                   "tables" % code)
                 else:
                     result.violate("exit %d, then the report gave exit 0 on tables of "
                                    "neither run" % code)
@@ -589,11 +591,16 @@ class Campaign:
             rerun_ref = other if changed_to is not None else ref
             code, _, hung = run([self.refyears], folder, log)
             again = without(snapshot(folder), "scopus.ris")
-            # A run stopped by a signal may leave a table's temporary copy
-            # (its name and six characters) that no later run removes: no
-            # data of a run, but noted.
+            # A run killed by SIGKILL may leave a table's temporary copy (its
+            # name and six characters) that no later run removes: no data of
+            # a run, but noted. Any other stop waits until the copy has the
+            # table's name.
             if without_strays(again, rerun_ref) != again:
-                result.outcome("stopped, a temporary copy left")
+                strays = sorted(set(again) - set(without_strays(again, rerun_ref)))
+                if fault.sig == signal.SIGKILL:
+                    result.outcome("killed, a temporary copy left")
+                else:
+                    result.violate("a temporary copy left: " + ", ".join(strays))
                 again = without_strays(again, rerun_ref)
             if (code == 0) != (ref_code == 0) or (code == 0 and again != rerun_ref):
                 result.violate("rerun gave exit %d, files %s" % (
