@@ -23,7 +23,8 @@ then run again without the fault. What is checked, per program:
                     or changes nothing. Otherwise the earlier report is whole,
                     the run's tables are untouched and nothing is left beside
                     (after a signal that ends it at once, the next report
-                    removes what was left).
+                    removes what was left); a report stopped once the new one
+                    was in place leaves the new one whole.
   every program     no crash, no hang; the rerun gives the undisturbed result.
 
 The dBASE header's date of last update is the only byte range ignored.
@@ -663,7 +664,11 @@ class Campaign:
                 else:
                     result.outcome("exit 0, same")
             elif code == 1 or code == -signal.SIGXFSZ or code == -getattr(fault.sig, "value", 0):
-                if subtree(rest, "report") != subtree(before, "report"):
+                if code != 1 and ref_code == 0 and subtree(rest, "report") == ref_report:
+                    # Stopped once the new report was in place (the earlier
+                    # one, swapped out, may still be beside it).
+                    result.outcome("stopped after its swap, new report whole")
+                elif subtree(rest, "report") != subtree(before, "report"):
                     result.violate("exit %d left a report that is not the earlier one: %s" % (
                         code, difference(subtree(rest, "report"), subtree(before, "report"))))
                 elif beside and code == 1:
