@@ -74,7 +74,70 @@ SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<
   return {same, same && (s.set >= 0.66 || s.same_start)};
 }
 
+// Words that mark a serial, not a book: a text "in" one is an article.
+bool NamesSerial(const std::vector<std::string>& words) {
+  static constexpr std::string_view kSerialWords[] = {
+      "acta",       "ann",      "annals",     "arxiv",       "bull",    "bulletin",
+      "colloquium", "conf",     "conference", "congress",    "dig",     "digest",
+      "meeting",    "j",        "journal",    "lett",        "letters", "mag",
+      "magazine",   "preprint", "proc",       "proceedings", "q",       "quarterly",
+      "rev",        "review",   "symp",       "symposium",   "trans",   "transactions",
+      "workshop"};
+  for (const std::string& w : words) {
+    for (std::string_view serial : kSerialWords) {
+      if (w == serial) return true;
+    }
+  }
+  return false;
+}
+
+// The name of the book a text cites as a whole: its title, or without one its
+// source ("Labov, W., (1972) Sociolinguistic Patterns, , Oxford: Blackwell");
+// none for a text with a volume, a titled text with pages (a chapter or an
+// article) or a serial's name.
+const std::vector<std::string>* BookName(const TextParts& t) {
+  static const std::vector<std::string> kNone;
+  if (!t.named || t.volume != WorkJoiner::kNone) return nullptr;
+  const ParsedReference& r = *t.reference;
+  if (t.titled && t.page != WorkJoiner::kNone) return nullptr;
+  // A text with a one-word title ("Reinforcement (1967) The neurosciences")
+  // is a chapter whose title is too short to tell, not the book.
+  if (!t.titled && !r.title_tokens.empty()) return nullptr;
+  const std::vector<std::string>& name = t.titled ? r.title_tokens : r.source_tokens;
+  if (name.size() < kMinTitle || NamesSerial(name)) return nullptr;
+  return &name;
+}
+
+// The book a chapter is cited in: a titled text's source.
+const std::vector<std::string>* ChapterBook(const TextParts& t) {
+  if (!t.named || !t.titled || t.volume != WorkJoiner::kNone) return nullptr;
+  const std::vector<std::string>& book = t.reference->source_tokens;
+  if (book.size() < kMinTitle || NamesSerial(book)) return nullptr;
+  return &book;
+}
+
 }  // namespace
+
+bool InBook(const TextParts& chapter, const TextParts& book) {
+  const std::vector<std::string>* in = ChapterBook(chapter);
+  const std::vector<std::string>* name = BookName(book);
+  if (!in || !name || &chapter == &book) return false;
+  const ParsedReference& c = *chapter.reference;
+  const ParsedReference& b = *book.reference;
+  const Authors authors = CompareSurnames(c.surname, b.surname);
+  if (authors != Authors::kSame && authors != Authors::kAffix) return false;
+  if (!InitialsAgree(c.initials, b.initials)) return false;
+  // A book cited with a page names the chapter that begins there.
+  if (book.page != WorkJoiner::kNone && chapter.page != WorkJoiner::kNone &&
+      book.page != chapter.page) {
+    return false;
+  }
+  const std::size_t shorter = std::min(in->size(), name->size());
+  if (!SameTitle(CompareWords(*in, *name, 3), shorter)) return false;
+  // A chapter whose own title is the book's name is the book under its title.
+  return !SameTitle(CompareWords(c.title_tokens, *name, 3),
+                    std::min(c.title_tokens.size(), name->size()));
+}
 
 std::uint64_t TitleBits(const std::vector<std::string>& words) {
   std::uint64_t bits = 0;
@@ -143,6 +206,13 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
     // A different first page splits a work unless the title is plainly the same.
     const bool plainly = s.set >= 0.9 && shorter >= 3;
     if (pages_differ && !plainly) return no;
+    // One chapter's title with other pages in another book: a reprint, kept
+    // with the book it is cited in.
+    if (pages_differ && a.volume == WorkJoiner::kNone && b.volume == WorkJoiner::kNone &&
+        !x.source_tokens.empty() && !y.source_tokens.empty() &&
+        !CompareSources(x.source_tokens, y.source_tokens).same) {
+      return no;
+    }
     return {Verdict::kSameWork, "similar-title", pages_differ};
   }
 
@@ -250,6 +320,32 @@ const std::vector<std::string>& NameWords(const ParsedReference& r) {
 
 bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(); }
 
+// Each chapter cited "in" a book joins the books of its author whose name it
+// gives as its source. Books and chapters meet by surname and the name's
+// first word; a chapter is judged against the first books of its key only.
+void JoinChaptersToBooks(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
+  const std::hash<std::string_view> hash;
+  auto key_of = [&](const TextParts& t, const std::vector<std::string>& name) {
+    return hash(t.reference->surname) * 0x9E3779B97F4A7C15ull ^ hash(name.front());
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> books;
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    if (const auto* name = BookName(parts[i])) books.emplace_back(key_of(parts[i], *name), i);
+  }
+  if (books.empty()) return;
+  std::sort(books.begin(), books.end());
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    const auto* in = ChapterBook(parts[i]);
+    if (!in) continue;
+    const std::uint64_t key = key_of(parts[i], *in);
+    auto at = std::lower_bound(books.begin(), books.end(), std::pair{key, 0u});
+    for (std::size_t tried = 0; at != books.end() && at->first == key && tried < kSmallBlock;
+         ++at, ++tried) {
+      if (InBook(parts[i], parts[at->second])) joiner->JoinPartOf(i, at->second, "in-book");
+    }
+  }
+}
+
 }  // namespace
 
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
@@ -338,6 +434,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
                                 return true;
                               }),
                      kNarrowWindow);
+
+  JoinChaptersToBooks(parts, joiner);
 
   // Short forms: a text joins the works it fits only when these could be one work.
   // The partners of each text without a title of its own: the works it might be.

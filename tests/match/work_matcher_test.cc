@@ -144,6 +144,69 @@ TEST(MatchYear, ShortFormsJoinOnlyTheOneWorkTheyFit) {
             "0 exact | 1 exact");
 }
 
+// A chapter cited "in" a book of its author's that is also cited whole goes
+// with the book; chapters of other pages, other books, serials and chapters
+// without a title that tells stay apart.
+TEST(MatchYear, JoinsChaptersWithTheBookTheyAreCitedIn) {
+  const std::string book = "Labov, W., (1972) Sociolinguistic Patterns, , Oxford: Blackwell;";
+  const std::string under_title =
+      "Labov, W., Sociolinguistic Patterns (1972), Philadelphia: University of Pennsylvania Press;";
+  const std::string motivation =
+      "Labov, W., The social motivation of a sound change (1972) Sociolinguistic Patterns, pp. "
+      "1-42. , Labov W. (Ed), University of Pennsylvania Press, Philadelphia;";
+  const std::string stratification =
+      "Labov, W., The social stratification of (r) in New York City department stores (1972) "
+      "Sociolinguistic patterns, pp. 43-69. , Philadelphia: University of Pennsylvania Press;";
+  const struct {
+    const char* what;
+    std::vector<std::string> texts;
+    const char* works;
+  } cases[] = {
+      {"a chapter and the book", {book, motivation}, "0 exact | 0 in-book"},
+      {"the book under its title", {under_title, motivation}, "0 exact | 0 in-book"},
+      {"two chapters of other pages, both with the book",
+       {motivation, stratification, book},
+       "0 exact | 0 in-book | 0 in-book"},
+      {"the book's name with its subtitle in the chapter",
+       {"Labov, W., (1972) Language in the Inner City, , Philadelphia: University of Pennsylvania "
+        "Press;",
+        "Labov, W., The logic of nonstandard English (1972) Language in the Inner City: Studies in "
+        "the Black English Vernacular, pp. 201-240. , Philadelphia: Univ. Penn. Press;"},
+       "0 exact | 0 in-book"},
+      {"a chapter without the book cited whole stays a work of its own",
+       {motivation, stratification},
+       "0 exact | 1 exact"},
+      {"another author's book of that name",
+       {"Trudgill, P., (1972) Sociolinguistic Patterns, , Oxford: Blackwell;", motivation},
+       "0 exact | 1 exact"},
+      {"a serial is no book",
+       {"Smith, J., (2001) Proc. Symposium on Magnetic Media, , IEEE;",
+        "Smith, J., Recording at high densities (2001) Proc. Symposium on Magnetic Media, pp. "
+        "1-5;",
+        "Smith, J., Media noise in thin films (2001) Proc. Symposium on Magnetic Media, pp. "
+        "6-9;"},
+       "0 exact | 1 exact | 2 exact"},
+      {"a one-word chapter title is no book",
+       {"Livingston, R.B., Reinforcement (1967) The neurosciences: A study program, pp. 568-576;",
+        "Livingston, R.B., Brain circuitry relating to complex behavior (1967) The neurosciences: "
+        "A study program, pp. 499-514;"},
+       "0 exact | 1 exact"},
+      {"the book cited with the first page of another chapter",
+       {"Labov, W., (1972) Sociolinguistic Patterns, pp. 183-259;", motivation},
+       "0 exact | 1 exact"},
+      {"one chapter's title in two books: kept with the book it is cited in",
+       {book,
+        "Labov, W., The study of language in its social context (1972) Sociolinguistic Patterns, "
+        "pp. 183-259. , Philadelphia: University of Pennsylvania Press;",
+        "Labov, W., The study of language in its social context (1972) Language and social "
+        "context, pp. 283-307. , In P. P. Giglioli (Ed.), Harmondsworth: Penguin;"},
+       "0 exact | 0 in-book | 1 exact"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match(c.texts), c.works) << c.what;
+  }
+}
+
 // Different works that look alike stay apart.
 TEST(MatchYear, KeepsDifferentWorksApart) {
   struct {
