@@ -59,6 +59,11 @@ bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
   return s.set >= 0.8 || (shorter >= kMinTitle && s.contained >= 0.99 && s.in_front);
 }
 
+// Two names of three significant words or more, 90 % of them matched.
+bool PlainlySame(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return std::min(a.size(), b.size()) >= 3 && CompareWords(a, b, 3).set >= 0.9;
+}
+
 // The same source: every word of the shorter name stands for a word of the
 // longer ("J. Magn. Magn. Mater." for "Journal of Magnetism and Magnetic
 // Materials"); `close` when the longer has few words more ("Phys. Rev." and
@@ -235,7 +240,10 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   if (!source.same) return no;
   if (same_volume && both_pages) return {Verdict::kSameWork, "similar-source", false};
-  if (!firm_author) return no;
+  // A surname with a typo ("Cramer" and a misdecoded "CramÃ©r") is firm too
+  // where two texts without titles name the same book plainly.
+  const bool plain_book = !Titled(x) && !Titled(y) && PlainlySame(x.source_tokens, y.source_tokens);
+  if (!firm_author && !(plain_book && InitialsAgree(x.initials, y.initials))) return no;
   // Without a volume in common, a short form needs a source more than contained in the other.
   if (!same_volume && !source.close) return no;
   return {Verdict::kShortForm, "short-form", false};

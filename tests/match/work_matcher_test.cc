@@ -104,6 +104,11 @@ TEST(MatchYear, JoinsSimilarTexts) {
        "Landau, L.D., Lifshitz, E.M., (1935) Phys. Z. Sowjet., 8;", "short-form"},
       {"Web of Science titles cut to 20 characters", "HEBB, D.O., (1949) ORG BEHAVIOR;",
        "HEBB, D.O., (1949) ORGANIZATION BEHAVIO;", "short-form"},
+      {"a surname misdecoded, one book named plainly",
+       "Cram\u00c3\u00a9r, H., (1980) Mathematical Methods of Statistics, , Princeton, NJ: "
+       "Princeton University Press;",
+       "Cramer, H., (1980) Mathematical Methods of Statistics, , Princeton University Press;",
+       "short-form"},
       {"one title, the pages of a reprint",
        "Landau, L., Lifshitz, E., (1935) On the theory of the dispersion of magnetic permeability "
        "in "
@@ -236,6 +241,9 @@ TEST(MatchYear, KeepsDifferentWorksApart) {
       {"same author and title words, different volumes",
        "Smith, J., Magnetic recording at high densities (2001) IEEE Trans. Magn., 37, pp. 1-5",
        "Smith, J., Magnetic recording at high densities (2001) J. Appl. Phys., 89, pp. 1-5"},
+      {"a surname one letter apart with other initials, one book name",
+       "Cramer, H., (1980) Mathematical Methods of Statistics, , Princeton University Press;",
+       "Cramar, J., (1980) Mathematical Methods of Statistics, , Princeton University Press;"},
       {"same volume and page, different authors", "Smith, J., (2001) Nature, 410, p. 5",
        "Jones, J., (2001) Nature, 410, p. 5"},
   };
