@@ -19,8 +19,9 @@ constexpr long kPageSlip = 2;             // first pages this close are one page
 
 enum class Authors {
   kDiffer,
-  kTypo,   // one or two letters apart
-  kAffix,  // one within the other: with or without particles or other names
+  kSwapped,  // given name and surname swapped ("Mikhail, B." for "Bakhtin, M.")
+  kTypo,     // one or two letters apart
+  kAffix,    // one within the other: with or without particles or other names
   kSame,
 };
 
@@ -45,6 +46,14 @@ Authors CompareSurnames(std::string_view a, std::string_view b) {
   return EditDistance(a, b, limit) <= limit ? Authors::kTypo : Authors::kDiffer;
 }
 
+// Each surname begins with the other's first initial, and the two begin
+// differently: one name written given name first.
+bool Swapped(const ParsedReference& a, const ParsedReference& b) {
+  return !a.surname.empty() && !b.surname.empty() && !a.initials.empty() && !b.initials.empty() &&
+         a.surname[0] != b.surname[0] && a.surname[0] == b.initials[0] &&
+         b.surname[0] == a.initials[0];
+}
+
 // Initials agree when either is missing or the first of one is among the other's.
 bool InitialsAgree(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return true;
@@ -57,6 +66,23 @@ bool Titled(const ParsedReference& r) { return r.title_tokens.size() >= kMinTitl
 // counted), or the shorter is the longer without its subtitle.
 bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
   return s.set >= 0.8 || (shorter >= kMinTitle && s.contained >= 0.99 && s.in_front);
+}
+
+// Words that mark a serial, not a book: a text "in" one is an article.
+bool NamesSerial(const std::vector<std::string>& words) {
+  static constexpr std::string_view kSerialWords[] = {
+      "acta",       "ann",      "annals",     "arxiv",       "bull",    "bulletin",
+      "colloquium", "conf",     "conference", "congress",    "dig",     "digest",
+      "meeting",    "j",        "journal",    "lett",        "letters", "mag",
+      "magazine",   "preprint", "proc",       "proceedings", "q",       "quarterly",
+      "rev",        "review",   "symp",       "symposium",   "trans",   "transactions",
+      "workshop"};
+  for (const std::string& w : words) {
+    for (std::string_view serial : kSerialWords) {
+      if (w == serial) return true;
+    }
+  }
+  return false;
 }
 
 // Two names of three significant words or more, 90 % of them matched.
@@ -77,23 +103,6 @@ SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<
   WordsSimilarity s = CompareWords(a, b, 1);
   const bool same = s.contained >= 0.99;
   return {same, same && (s.set >= 0.66 || s.same_start)};
-}
-
-// Words that mark a serial, not a book: a text "in" one is an article.
-bool NamesSerial(const std::vector<std::string>& words) {
-  static constexpr std::string_view kSerialWords[] = {
-      "acta",       "ann",      "annals",     "arxiv",       "bull",    "bulletin",
-      "colloquium", "conf",     "conference", "congress",    "dig",     "digest",
-      "meeting",    "j",        "journal",    "lett",        "letters", "mag",
-      "magazine",   "preprint", "proc",       "proceedings", "q",       "quarterly",
-      "rev",        "review",   "symp",       "symposium",   "trans",   "transactions",
-      "workshop"};
-  for (const std::string& w : words) {
-    for (std::string_view serial : kSerialWords) {
-      if (w == serial) return true;
-    }
-  }
-  return false;
 }
 
 // The name of the book a text cites as a whole: its title, or without one its
@@ -161,6 +170,7 @@ void SetParts(const ParsedReference& r, TextParts* t) {
   t->named = !r.anonymous && !r.surname.empty();
   const std::string& s = r.surname;
   t->surname_head = t->surname_tail = 0;
+  t->initial = r.initials.empty() ? 0 : static_cast<std::uint8_t>(r.initials[0]);
   for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
     t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
     t->surname_tail = t->surname_tail << 8 | static_cast<unsigned char>(s[s.size() - 1 - i]);
@@ -182,8 +192,9 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
   if (a.surname_head != b.surname_head && a.surname_tail != b.surname_tail &&
-      (a.surname_head >> 24) != (b.surname_head >> 24)) {
-    return no;  // no common end (particles) and another first letter (typos)
+      (a.surname_head >> 24) != (b.surname_head >> 24) &&
+      !((a.surname_head >> 24) == b.initial && (b.surname_head >> 24) == a.initial)) {
+    return no;  // no common end (particles), another first letter (typos), not swapped
   }
   if (a.titled && b.titled) {
     // Most words in common show in the bits: fewer than half of the bits of
@@ -194,14 +205,15 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   const ParsedReference& x = *a.reference;
   const ParsedReference& y = *b.reference;
-  const Authors authors = CompareSurnames(x.surname, y.surname);
+  Authors authors = CompareSurnames(x.surname, y.surname);
+  if (authors == Authors::kDiffer && Swapped(x, y)) authors = Authors::kSwapped;
   if (authors == Authors::kDiffer) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
   const bool pages_differ = both_pages && a.page != b.page;
   const bool same_volume = a.volume != WorkJoiner::kNone && a.volume == b.volume;
   // A surname with a typo is firm only with a volume to back it.
-  const bool firm_author =
-      InitialsAgree(x.initials, y.initials) && (authors != Authors::kTypo || same_volume);
+  const bool firm_author = authors != Authors::kSwapped && InitialsAgree(x.initials, y.initials) &&
+                           (authors != Authors::kTypo || same_volume);
 
   if (a.titled && b.titled) {
     WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
@@ -211,6 +223,8 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
     // A different first page splits a work unless the title is plainly the same.
     const bool plainly = s.set >= 0.9 && shorter >= 3;
     if (pages_differ && !plainly) return no;
+    // Swapped names need the title plainly, or a short one with its first page.
+    if (authors == Authors::kSwapped && !plainly && !(both_pages && s.set >= 0.9)) return no;
     // One chapter's title with other pages in another book: a reprint, kept
     // with the book it is cited in.
     if (pages_differ && a.volume == WorkJoiner::kNone && b.volume == WorkJoiner::kNone &&
@@ -243,7 +257,18 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   // A surname with a typo ("Cramer" and a misdecoded "CramÃ©r") is firm too
   // where two texts without titles name the same book plainly.
   const bool plain_book = !Titled(x) && !Titled(y) && PlainlySame(x.source_tokens, y.source_tokens);
-  if (!firm_author && !(plain_book && InitialsAgree(x.initials, y.initials))) return no;
+  // Swapped names: every word of a book's name of three words or more in the
+  // other's, neither with a volume or a page (a serial's name tells no author
+  // apart, a page names a chapter).
+  const bool swapped_book = authors == Authors::kSwapped && !Titled(x) && !Titled(y) &&
+                            a.volume == WorkJoiner::kNone && b.volume == WorkJoiner::kNone &&
+                            a.page == WorkJoiner::kNone && b.page == WorkJoiner::kNone &&
+                            std::min(x.source_tokens.size(), y.source_tokens.size()) >= 3 &&
+                            !NamesSerial(x.source_tokens) && !NamesSerial(y.source_tokens);
+  if (!firm_author && !swapped_book &&
+      !(plain_book && authors != Authors::kSwapped && InitialsAgree(x.initials, y.initials))) {
+    return no;
+  }
   // Without a volume in common, a short form needs a source more than contained in the other.
   if (!same_volume && !source.close) return no;
   return {Verdict::kShortForm, "short-form", false};

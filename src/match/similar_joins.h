@@ -36,6 +36,7 @@ struct TextParts {
   // The surname's first and last four bytes (zero-padded), and its first
   // byte: two surnames that share neither end nor first letter differ.
   std::uint32_t surname_head = 0, surname_tail = 0;
+  std::uint8_t initial = 0;  // the first initial, 0 without one
 };
 
 // The title bits of `words`.

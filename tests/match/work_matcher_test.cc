@@ -109,6 +109,24 @@ TEST(MatchYear, JoinsSimilarTexts) {
        "Princeton University Press;",
        "Cramer, H., (1980) Mathematical Methods of Statistics, , Princeton University Press;",
        "short-form"},
+      {"given name written as surname, one title plainly",
+       "Koda, T., Awano, H., Study of high magnetic anisotropy media for heat assisted recording "
+       "(2008) IEEE Trans. Magn., 44, pp. 3415-3418;",
+       "Tetsunori, K., Hiroyuki, A., Study of high magnetic anisotropy media for heat assisted "
+       "recording (2008) IEEE Trans. Magn., 44;",
+       "similar-title"},
+      {"given name written as surname, a short title with its first page",
+       "Bakhtin, M.M., Discourse in the Novel (1981) The Dialogic Imagination: Four Essays, pp. "
+       "259-422;",
+       "Mikhail, B., Discourse in the Novel (1981) The Dialogic Imagination: Four Essays, pp. "
+       "259-422. , edited by Michael Holquist;",
+       "similar-title"},
+      {"given name written as surname, one book",
+       "Lave, J., Wenger, E., (1991) Situated Learning: Legitimate Peripheral Participation, , "
+       "Cambridge University Press;",
+       "Jean, L., Wenger, E., (1991) Situated Learning: Legitimate Peripheral Participation, , "
+       "Cambridge: Cambridge University Press;",
+       "short-form"},
       {"one title, the pages of a reprint",
        "Landau, L., Lifshitz, E., (1935) On the theory of the dispersion of magnetic permeability "
        "in "
@@ -244,6 +262,17 @@ TEST(MatchYear, KeepsDifferentWorksApart) {
       {"a surname one letter apart with other initials, one book name",
        "Cramer, H., (1980) Mathematical Methods of Statistics, , Princeton University Press;",
        "Cramar, J., (1980) Mathematical Methods of Statistics, , Princeton University Press;"},
+      {"initials swapped with the surnames, a journal's name alone",
+       "Tehrani, S., (1999) IEEE Trans. Magn, 35;", "Silva, T.J., (1999) IEEE Trans. Magn., 35;"},
+      {"initials swapped with the surnames, a short title without pages",
+       "Smith, J., Data analysis (2001) Oxford University Press;",
+       "Jones, S., Data analysis (2001) Oxford University Press;"},
+      {"initials swapped with the surnames, a chapter's page in an edited book",
+       "Dancey, W.S., (1997) OHIO HOPEWELL COMMUN;",
+       "Wymer, D., (1997) OHIO HOPEWELL COMMUN, P153;"},
+      {"surnames of one first letter, that letter the initials: no sign of a swap",
+       "Adams, A., (2007) Language and Social Relations, , Cambridge University Press;",
+       "Allen, A., (2007) Language and Social Relations, , Cambridge University Press;"},
       {"same volume and page, different authors", "Smith, J., (2001) Nature, 410, p. 5",
        "Jones, J., (2001) Nature, 410, p. 5"},
   };
