@@ -69,17 +69,19 @@ bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
 }
 
 // Words that mark a serial, not a book: a text "in" one is an article.
+// Sorted, for a binary search per word.
 bool NamesSerial(const std::vector<std::string>& words) {
   static constexpr std::string_view kSerialWords[] = {
-      "acta",       "ann",      "annals",     "arxiv",       "bull",    "bulletin",
-      "colloquium", "conf",     "conference", "congress",    "dig",     "digest",
-      "meeting",    "j",        "journal",    "lett",        "letters", "mag",
-      "magazine",   "preprint", "proc",       "proceedings", "q",       "quarterly",
-      "rev",        "review",   "symp",       "symposium",   "trans",   "transactions",
+      "acta",       "ann",      "annals",     "arxiv",       "bull",  "bulletin",
+      "colloquium", "conf",     "conference", "congress",    "dig",   "digest",
+      "j",          "journal",  "lett",       "letters",     "mag",   "magazine",
+      "meeting",    "preprint", "proc",       "proceedings", "q",     "quarterly",
+      "rev",        "review",   "symp",       "symposium",   "trans", "transactions",
       "workshop"};
+  static_assert(std::is_sorted(std::begin(kSerialWords), std::end(kSerialWords)));
   for (const std::string& w : words) {
-    for (std::string_view serial : kSerialWords) {
-      if (w == serial) return true;
+    if (std::binary_search(std::begin(kSerialWords), std::end(kSerialWords), std::string_view(w))) {
+      return true;
     }
   }
   return false;
