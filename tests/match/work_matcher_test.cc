@@ -228,6 +228,11 @@ TEST(MatchYear, JoinsChaptersWithTheBookTheyAreCitedIn) {
   for (const auto& c : cases) {
     EXPECT_EQ(Match(c.texts), c.works) << c.what;
   }
+  // The user's "apart" holds against the book, and through it against the other chapter.
+  Decisions apart;
+  apart.KeepApart(motivation, book);
+  EXPECT_EQ(Match({motivation, stratification, book}, Mode::kVariants, apart),
+            "0 exact | 1 exact | 1 in-book");
 }
 
 // Different works that look alike stay apart.
