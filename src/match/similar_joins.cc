@@ -132,6 +132,27 @@ const std::vector<std::string>* ChapterBook(const TextParts& t) {
   return &book;
 }
 
+// A text without an author whose title was read as a corporate author
+// ("Smooth pycnophylactic interpolation for geographic regions (1979) J. Am.
+// Stat. Assoc., 74, pp. 519-536"): the same volume and first page, and the
+// other's title of three significant words or more spelled in that name, in order.
+bool TitleReadAsAuthor(const TextParts& author, const TextParts& titled) {
+  const ParsedReference& a = *author.reference;
+  const ParsedReference& t = *titled.reference;
+  if (!a.corporate || author.titled || !titled.titled || t.title_tokens.size() < 3) return false;
+  if (author.volume == WorkJoiner::kNone || author.volume != titled.volume ||
+      author.page == WorkJoiner::kNone || author.page != titled.page) {
+    return false;
+  }
+  std::size_t at = 0;
+  for (const std::string& w : t.title_tokens) {
+    at = a.surname.find(w, at);
+    if (at == std::string::npos) return false;
+    at += w.size();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool InBook(const TextParts& chapter, const TextParts& book) {
@@ -189,6 +210,9 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   Judgement no;
   // First what the small records tell.
   if (!a.named || !b.named) return no;
+  if (TitleReadAsAuthor(a, b) || TitleReadAsAuthor(b, a)) {
+    return {Verdict::kSameWork, "similar-title", false};
+  }
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
     return no;
   }

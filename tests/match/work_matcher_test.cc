@@ -127,6 +127,12 @@ TEST(MatchYear, JoinsSimilarTexts) {
        "Jean, L., Wenger, E., (1991) Situated Learning: Legitimate Peripheral Participation, , "
        "Cambridge: Cambridge University Press;",
        "short-form"},
+      {"no author, the title before the year",
+       "Tobler, W.R., Smooth pycnophylactic interpolation for geographic regions (1979) Journal "
+       "of the American Statistical Association, 74 (367), pp. 519-536;",
+       "Smooth pycnophylactic interpolation for geographic regions (1979) Journal of the American "
+       "Statistical Association, 74 (367), pp. 519-536;",
+       "similar-title"},
       {"one title, the pages of a reprint",
        "Landau, L., Lifshitz, E., (1935) On the theory of the dispersion of magnetic permeability "
        "in "
@@ -278,6 +284,15 @@ TEST(MatchYear, KeepsDifferentWorksApart) {
       {"surnames of one first letter, that letter the initials: no sign of a swap",
        "Adams, A., (2007) Language and Social Relations, , Cambridge University Press;",
        "Allen, A., (2007) Language and Social Relations, , Cambridge University Press;"},
+      {"no author, the title before the year, another first page",
+       "Tobler, W.R., Smooth pycnophylactic interpolation for geographic regions (1979) Journal "
+       "of the American Statistical Association, 74, pp. 519-536;",
+       "Smooth pycnophylactic interpolation for geographic regions (1979) Journal of the American "
+       "Statistical Association, 74, pp. 530-535;"},
+      {"a corporate author and a title it does not spell",
+       "World Health Organization, (2014) Bull. World Health Organ., 92, pp. 5-9;",
+       "Smith, J., World health statistics organization (2014) Bull. World Health Organ., 92, pp. "
+       "5-9;"},
       {"same volume and page, different authors", "Smith, J., (2001) Nature, 410, p. 5",
        "Jones, J., (2001) Nature, 410, p. 5"},
   };
