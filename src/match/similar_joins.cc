@@ -15,7 +15,6 @@ constexpr std::size_t kNarrowWindow = 5;  // in the orders that look past the su
 constexpr std::size_t kSmallBlock = 64;   // texts of one surname compared each with each
 constexpr std::size_t kMinSurname = 4;    // the shortest surname read inside a longer one
 constexpr std::size_t kMinTitle = 2;      // significant words for a text to count as titled
-constexpr long kPageSlip = 2;             // first pages this close are one page written wrong
 
 enum class Authors {
   kDiffer,
