@@ -6,6 +6,8 @@
 #include <utf8proc.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "match/work_matcher.h"
 
@@ -132,6 +134,10 @@ void AppendFolded(std::string_view text, std::string* out) {
   while (i < size) {
     // A run of ASCII bytes through the table, written in place.
     std::size_t run = i;
+    for (std::uint64_t eight; run + 8 <= size; run += 8) {  // eight bytes at a time
+      std::memcpy(&eight, bytes + run, 8);
+      if (eight & 0x8080808080808080ull) break;
+    }
     while (run < size && bytes[run] < 0x80) ++run;
     if (run > i) {
       std::size_t at = out->size();

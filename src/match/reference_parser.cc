@@ -200,19 +200,34 @@ bool IsPunctuationAt(std::string_view s, std::size_t i) {
          static_cast<unsigned char>(s[i + 2]) >= 0x90;
 }
 
+// What a byte is to the word scan: an ASCII letter or digit (as its lower
+// case), a byte of a character beyond ASCII (kBeyondAscii), or 0 for the
+// ASCII bytes that divide words.
+constexpr unsigned char kBeyondAscii = 0xFF;
+constexpr std::array<unsigned char, 256> kWordByte = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c + 32);
+  for (int c = 0x80; c < 256; ++c) table[c] = kBeyondAscii;
+  return table;
+}();
+
 // The significant words of a title, at most `limit`; text in square
 // brackets (Scopus's "[No title available]") is no title. A source keeps its
 // one-letter words ("Phys. Rev. B").
 void SignificantWords(std::string_view title, std::size_t limit, bool keep_letters,
                       std::vector<std::string>* words) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+  const std::size_t size = title.size();
   std::size_t kept = 0;
   std::size_t i = 0;
   int bracket = 0;
-  while (i < title.size() && kept < limit) {
-    char c = title[i];
+  while (i < size && kept < limit) {
+    const unsigned char c = bytes[i];
     if (c == '[') ++bracket;
     if (c == ']' && bracket > 0) --bracket;
-    if (bracket > 0 || (static_cast<unsigned char>(c) < 0x80 && !IsAsciiAlnum(c))) {
+    if (bracket > 0 || kWordByte[c] == 0) {
       ++i;
       continue;
     }
@@ -222,14 +237,13 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
     }
     std::size_t start = i;
     bool ascii = true;
-    while (i < title.size()) {
-      if (static_cast<unsigned char>(title[i]) >= 0x80) {
+    for (; i < size; ++i) {
+      const unsigned char k = kWordByte[bytes[i]];
+      if (k == 0) break;
+      if (k == kBeyondAscii) {
         if (IsPunctuationAt(title, i)) break;
         ascii = false;
-      } else if (!IsAsciiAlnum(title[i])) {
-        break;
       }
-      ++i;
     }
     if (kept == words->size()) {
       // Room for every word at once: a large year's texts are parsed into
@@ -242,8 +256,7 @@ void SignificantWords(std::string_view title, std::size_t limit, bool keep_lette
     if (ascii) {  // letters and digits only: folding is lower case
       word.resize(raw.size());
       for (std::size_t k = 0; k < raw.size(); ++k) {
-        const char ch = raw[k];
-        word[k] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+        word[k] = static_cast<char>(kWordByte[static_cast<unsigned char>(raw[k])]);
       }
     } else {
       SetFolded(&word, raw);

@@ -47,7 +47,7 @@ Authors CompareSurnames(std::string_view a, std::string_view b) {
 
 // Each surname begins with the other's first initial, and the two begin
 // differently: one name written given name first.
-bool Swapped(const ParsedReference& a, const ParsedReference& b) {
+bool Swapped(const PartViews& a, const PartViews& b) {
   return !a.surname.empty() && !b.surname.empty() && !a.initials.empty() && !b.initials.empty() &&
          a.surname[0] != b.surname[0] && a.surname[0] == b.initials[0] &&
          b.surname[0] == a.initials[0];
@@ -59,7 +59,7 @@ bool InitialsAgree(std::string_view a, std::string_view b) {
   return b.find(a[0]) != std::string_view::npos || a.find(b[0]) != std::string_view::npos;
 }
 
-bool Titled(const ParsedReference& r) { return r.title_tokens.size() >= kMinTitle; }
+bool Titled(const PartViews& r) { return r.title_tokens.size() >= kMinTitle; }
 
 // Two titles name one work: most words shared (typos and shortened words
 // counted), or the shorter is the longer without its subtitle.
@@ -69,7 +69,7 @@ bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
 
 // Words that mark a serial, not a book: a text "in" one is an article.
 // Sorted, for a binary search per word.
-bool NamesSerial(const std::vector<std::string>& words) {
+bool NamesSerial(Words words) {
   static constexpr std::string_view kSerialWords[] = {
       "acta",       "ann",      "annals",     "arxiv",       "bull",  "bulletin",
       "colloquium", "conf",     "conference", "congress",    "dig",   "digest",
@@ -78,16 +78,14 @@ bool NamesSerial(const std::vector<std::string>& words) {
       "rev",        "review",   "symp",       "symposium",   "trans", "transactions",
       "workshop"};
   static_assert(std::is_sorted(std::begin(kSerialWords), std::end(kSerialWords)));
-  for (const std::string& w : words) {
-    if (std::binary_search(std::begin(kSerialWords), std::end(kSerialWords), std::string_view(w))) {
-      return true;
-    }
+  for (std::string_view w : words) {
+    if (std::binary_search(std::begin(kSerialWords), std::end(kSerialWords), w)) return true;
   }
   return false;
 }
 
 // Two names of three significant words or more, 90 % of them matched.
-bool PlainlySame(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+bool PlainlySame(Words a, Words b) {
   return std::min(a.size(), b.size()) >= 3 && CompareWords(a, b, 3).set >= 0.9;
 }
 
@@ -99,7 +97,7 @@ struct SourceMatch {
   bool same = false;
   bool close = false;
 };
-SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+SourceMatch CompareSources(Words a, Words b) {
   if (a.empty() || b.empty()) return {};
   WordsSimilarity s = CompareWords(a, b, 1);
   const bool same = s.contained >= 0.99;
@@ -110,23 +108,22 @@ SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<
 // source ("Labov, W., (1972) Sociolinguistic Patterns, , Oxford: Blackwell");
 // none for a text with a volume, a titled text with pages (a chapter or an
 // article) or a serial's name.
-const std::vector<std::string>* BookName(const TextParts& t) {
-  static const std::vector<std::string> kNone;
+const Words* BookName(const TextParts& t) {
   if (!t.named || t.volume != WorkJoiner::kNone) return nullptr;
-  const ParsedReference& r = *t.reference;
+  const PartViews& r = *t.parsed;
   if (t.titled && t.page != WorkJoiner::kNone) return nullptr;
   // A text with a one-word title ("Reinforcement (1967) The neurosciences")
   // is a chapter whose title is too short to tell, not the book.
   if (!t.titled && !r.title_tokens.empty()) return nullptr;
-  const std::vector<std::string>& name = t.titled ? r.title_tokens : r.source_tokens;
+  const Words& name = t.titled ? r.title_tokens : r.source_tokens;
   if (name.size() < kMinTitle || NamesSerial(name)) return nullptr;
   return &name;
 }
 
 // The book a chapter is cited in: a titled text's source.
-const std::vector<std::string>* ChapterBook(const TextParts& t) {
+const Words* ChapterBook(const TextParts& t) {
   if (!t.named || !t.titled || t.volume != WorkJoiner::kNone) return nullptr;
-  const std::vector<std::string>& book = t.reference->source_tokens;
+  const Words& book = t.parsed->source_tokens;
   if (book.size() < kMinTitle || NamesSerial(book)) return nullptr;
   return &book;
 }
@@ -136,17 +133,17 @@ const std::vector<std::string>* ChapterBook(const TextParts& t) {
 // Stat. Assoc., 74, pp. 519-536"): the same volume and first page, and the
 // other's title of three significant words or more spelled in that name, in order.
 bool TitleReadAsAuthor(const TextParts& author, const TextParts& titled) {
-  const ParsedReference& a = *author.reference;
-  const ParsedReference& t = *titled.reference;
+  const PartViews& a = *author.parsed;
+  const PartViews& t = *titled.parsed;
   if (!a.corporate || author.titled || !titled.titled || t.title_tokens.size() < 3) return false;
   if (author.volume == WorkJoiner::kNone || author.volume != titled.volume ||
       author.page == WorkJoiner::kNone || author.page != titled.page) {
     return false;
   }
   std::size_t at = 0;
-  for (const std::string& w : t.title_tokens) {
+  for (std::string_view w : t.title_tokens) {
     at = a.surname.find(w, at);
-    if (at == std::string::npos) return false;
+    if (at == std::string_view::npos) return false;
     at += w.size();
   }
   return true;
@@ -155,11 +152,11 @@ bool TitleReadAsAuthor(const TextParts& author, const TextParts& titled) {
 }  // namespace
 
 bool InBook(const TextParts& chapter, const TextParts& book) {
-  const std::vector<std::string>* in = ChapterBook(chapter);
-  const std::vector<std::string>* name = BookName(book);
+  const Words* in = ChapterBook(chapter);
+  const Words* name = BookName(book);
   if (!in || !name || &chapter == &book) return false;
-  const ParsedReference& c = *chapter.reference;
-  const ParsedReference& b = *book.reference;
+  const PartViews& c = *chapter.parsed;
+  const PartViews& b = *book.parsed;
   const Authors authors = CompareSurnames(c.surname, b.surname);
   if (authors != Authors::kSame && authors != Authors::kAffix) return false;
   if (!InitialsAgree(c.initials, b.initials)) return false;
@@ -175,61 +172,42 @@ bool InBook(const TextParts& chapter, const TextParts& book) {
                     std::min(c.title_tokens.size(), name->size()));
 }
 
-std::uint64_t TitleBits(const std::vector<std::string>& words) {
-  std::uint64_t bits = 0;
-  for (const std::string& w : words) {
-    const unsigned first = static_cast<unsigned char>(w[0]);
-    const unsigned second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u;
-    bits |= std::uint64_t{1} << ((first * 31 + second) % 64);
-  }
-  return bits;
-}
-
-void SetParts(const ParsedReference& r, TextParts* t) {
-  t->reference = &r;
-  t->title_bits = TitleBits(r.title_tokens);
-  t->titled = Titled(r);
-  t->named = !r.anonymous && !r.surname.empty();
-  const std::string& s = r.surname;
-  t->surname_head = t->surname_tail = 0;
-  t->initial = r.initials.empty() ? 0 : static_cast<std::uint8_t>(r.initials[0]);
-  for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
-    t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
-    t->surname_tail = t->surname_tail << 8 | static_cast<unsigned char>(s[s.size() - 1 - i]);
-  }
-}
-
-bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
-  if (!Titled(a) || !Titled(b)) return true;
-  WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
+bool TitlesAgree(const TextParts& a, const TextParts& b) {
+  if (!Titled(*a.parsed) || !Titled(*b.parsed)) return true;
+  WordsSimilarity s = CompareWords(a.parsed->title_tokens, b.parsed->title_tokens, 3);
   return s.set >= 0.5 || (s.contained >= 0.99 && s.in_front);
 }
 
-Judgement JudgePair(const TextParts& a, const TextParts& b) {
-  Judgement no;
-  // First what the small records tell.
-  if (!a.named || !b.named) return no;
-  if (TitleReadAsAuthor(a, b) || TitleReadAsAuthor(b, a)) {
-    return {Verdict::kSameWork, "similar-title", false};
-  }
+bool MayBeOneWork(const TextParts& a, const TextParts& b) {
+  if (!a.named || !b.named) return false;
+  if (TitleReadAsAuthor(a, b) || TitleReadAsAuthor(b, a)) return true;
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
-    return no;
+    return false;
   }
-  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
+  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return false;
   if (a.surname_head != b.surname_head && a.surname_tail != b.surname_tail &&
       (a.surname_head >> 24) != (b.surname_head >> 24) &&
       !((a.surname_head >> 24) == b.initial && (b.surname_head >> 24) == a.initial)) {
-    return no;  // no common end (particles), another first letter (typos), not swapped
+    return false;  // no common end (particles), another first letter (typos), not swapped
   }
   if (a.titled && b.titled) {
     // Most words in common show in the bits: fewer than half of the bits of
     // the smaller title shared, and the titles are different ones.
     const int shared = std::popcount(a.title_bits & b.title_bits);
     const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
-    if (2 * shared < fewer) return no;
+    if (2 * shared < fewer) return false;
   }
-  const ParsedReference& x = *a.reference;
-  const ParsedReference& y = *b.reference;
+  return true;
+}
+
+Judgement JudgePair(const TextParts& a, const TextParts& b) {
+  Judgement no;
+  if (!MayBeOneWork(a, b)) return no;
+  if (TitleReadAsAuthor(a, b) || TitleReadAsAuthor(b, a)) {
+    return {Verdict::kSameWork, "similar-title", false};
+  }
+  const PartViews& x = *a.parsed;
+  const PartViews& y = *b.parsed;
   Authors authors = CompareSurnames(x.surname, y.surname);
   if (authors == Authors::kDiffer && Swapped(x, y)) authors = Authors::kSwapped;
   if (authors == Authors::kDiffer) return no;
@@ -271,8 +249,8 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   SourceMatch source = CompareSources(x.source_tokens, y.source_tokens);
   if (!source.same && Titled(x) != Titled(y)) {
-    const ParsedReference& titled = Titled(x) ? x : y;
-    const ParsedReference& other = Titled(x) ? y : x;
+    const PartViews& titled = Titled(x) ? x : y;
+    const PartViews& other = Titled(x) ? y : x;
     WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
     source.same = source.close =
         SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
@@ -315,13 +293,50 @@ struct SortKeys {
   }
 };
 
-// The first eight bytes of a key as a number that sorts as the bytes do.
-std::uint64_t Prefix(std::string_view key) {
+// Eight bytes of a key from `from` on, as a number that sorts as the bytes do.
+std::uint64_t Prefix(std::string_view key, std::size_t from) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = from; i < from + 8; ++i) {
     v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
   }
   return v;
+}
+
+// A text in one order: sixteen bytes of its key inside the entry, so that
+// the sort reads the key's bytes only where these are equal.
+struct SortEntry {
+  std::uint64_t head, next;  // the key's bytes from the depth being sorted on
+  std::uint32_t text;
+  std::uint32_t size;  // the key's size
+};
+
+// Sorts entries [begin, end), whose keys agree in their first `depth` bytes,
+// by the rest of their keys and then by text: sixteen bytes at a time, each
+// run of keys equal so far and longer than that sorted again on the next.
+void SortFrom(std::vector<SortEntry>& entries, std::size_t begin, std::size_t end,
+              std::size_t depth, const SortKeys& keys) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view key = keys.Of(entries[i].text);
+    entries[i].head = Prefix(key, depth);
+    entries[i].next = Prefix(key, depth + 8);
+  }
+  auto longer = [depth](const SortEntry& e) { return e.size > depth + 16; };
+  // Where the sixteen bytes agree, a key that ends among them is the front of
+  // the other: the shorter first.
+  std::sort(entries.begin() + begin, entries.begin() + end,
+            [&](const SortEntry& l, const SortEntry& r) {
+              if (l.head != r.head) return l.head < r.head;
+              if (l.next != r.next) return l.next < r.next;
+              if (longer(l) != longer(r)) return longer(r);
+              return l.size != r.size ? l.size < r.size : l.text < r.text;
+            });
+  for (std::size_t i = begin, j; i < end; i = j) {
+    for (j = i + 1; j < end && entries[j].head == entries[i].head &&
+                    entries[j].next == entries[i].next && longer(entries[j]) == longer(entries[i]);
+         ++j) {
+    }
+    if (j - i > 1 && longer(entries[i])) SortFrom(entries, i, j, depth + 16, keys);
+  }
 }
 
 // One order of the texts, by a key made of their parts; ties keep the
@@ -329,27 +344,24 @@ std::uint64_t Prefix(std::string_view key) {
 template <typename MakeKey>
 std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, SortKeys* keys,
                                     MakeKey make_key) {
-  std::vector<std::uint32_t> order;
-  order.reserve(parts.size());
   keys->bytes.clear();
   keys->spans.assign(parts.size(), {0, 0});
-  std::vector<std::uint64_t> prefix(parts.size());
+  std::vector<SortEntry> entries;
+  entries.reserve(parts.size());
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
     const std::size_t start = keys->bytes.size();
-    if (make_key(*parts[i].reference, parts[i], &keys->bytes)) {
-      keys->spans[i] = {static_cast<std::uint32_t>(start),
-                        static_cast<std::uint32_t>(keys->bytes.size() - start)};
-      order.push_back(i);
-      prefix[i] = Prefix(keys->Of(i));
+    if (make_key(parts[i], &keys->bytes)) {
+      const auto size = static_cast<std::uint32_t>(keys->bytes.size() - start);
+      keys->spans[i] = {static_cast<std::uint32_t>(start), size};
+      entries.push_back({0, 0, i, size});
     } else {
       keys->bytes.resize(start);
     }
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
-    if (prefix[l] != prefix[r]) return prefix[l] < prefix[r];
-    int c = keys->Of(l).compare(keys->Of(r));
-    return c != 0 ? c < 0 : l < r;
-  });
+  SortFrom(entries, 0, entries.size(), 0, *keys);
+  std::vector<std::uint32_t> order;
+  order.reserve(entries.size());
+  for (const SortEntry& e : entries) order.push_back(e.text);
   return order;
 }
 
@@ -362,38 +374,38 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> BlocksBy(const std::vector<
   blocks.reserve(parts.size());
   std::uint64_t h = 0;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
-    if (hash_of(*parts[i].reference, parts[i], &h)) blocks.emplace_back(h, i);
+    if (hash_of(parts[i], &h)) blocks.emplace_back(h, i);
   }
   std::sort(blocks.begin(), blocks.end());
   return blocks;
 }
 
-void AppendWords(const std::vector<std::string>& words, std::size_t limit, std::string* key) {
+void AppendWords(Words words, std::size_t limit, std::string* key) {
   for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
 }
 
-const std::vector<std::string>& NameWords(const ParsedReference& r) {
+Words NameWords(const PartViews& r) {
   return r.title_tokens.size() >= 2 ? r.title_tokens : r.source_tokens;
 }
 
-bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(); }
+bool Usable(const TextParts& r) { return r.named; }
 
 // Each chapter cited "in" a book joins the books of its author whose name it
 // gives as its source. Books and chapters meet by surname and the name's
 // first word; a chapter is judged against the first books of its key only.
 void JoinChaptersToBooks(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   const std::hash<std::string_view> hash;
-  auto key_of = [&](const TextParts& t, const std::vector<std::string>& name) {
-    return hash(t.reference->surname) * 0x9E3779B97F4A7C15ull ^ hash(name.front());
+  auto key_of = [&](const TextParts& t, Words name) {
+    return hash(t.parsed->surname) * 0x9E3779B97F4A7C15ull ^ hash(name.front());
   };
   std::vector<std::pair<std::uint64_t, std::uint32_t>> books;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
-    if (const auto* name = BookName(parts[i])) books.emplace_back(key_of(parts[i], *name), i);
+    if (const Words* name = BookName(parts[i])) books.emplace_back(key_of(parts[i], *name), i);
   }
   if (books.empty()) return;
   std::sort(books.begin(), books.end());
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
-    const auto* in = ChapterBook(parts[i]);
+    const Words* in = ChapterBook(parts[i]);
     if (!in) continue;
     const std::uint64_t key = key_of(parts[i], *in);
     auto at = std::lower_bound(books.begin(), books.end(), std::pair{key, 0u});
@@ -410,7 +422,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
   SortKeys keys;
   auto judge = [&](std::uint32_t a, std::uint32_t b) {
-    if (joiner->Find(a) == joiner->Find(b)) return;
+    // The small records first: most pairs end there, before their groups are looked up.
+    if (!MayBeOneWork(parts[a], parts[b]) || joiner->Find(a) == joiner->Find(b)) return;
     Judgement judged = JudgePair(parts[a], parts[b]);
     if (judged.verdict == Verdict::kSameWork) {
       joiner->Join(a, b, judged.rule, true, judged.pages_differ);
@@ -446,49 +459,49 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // By surname; the orders led by the surname then serve only the surnames of many texts.
   std::vector<bool> in_small_block(parts.size(), false);
   compare_blocks(BlocksBy(parts,
-                          [&](const ParsedReference& r, const TextParts&, std::uint64_t* h) {
-                            *h = hash(r.surname);
+                          [&](const TextParts& r, std::uint64_t* h) {
+                            *h = hash(r.parsed->surname);
                             return Usable(r);
                           }),
                  &in_small_block);
   // By volume and first page: the same article under surnames written differently.
   compare_blocks(BlocksBy(parts,
-                          [&](const ParsedReference& r, const TextParts& t, std::uint64_t* h) {
-                            *h = hash(r.volume) * 0x9E3779B97F4A7C15ull ^ hash(r.first_page);
-                            return Usable(r) && t.volume != WorkJoiner::kNone &&
-                                   t.page != WorkJoiner::kNone;
+                          [&](const TextParts& r, std::uint64_t* h) {
+                            *h = hash(r.parsed->volume_text) * 0x9E3779B97F4A7C15ull ^
+                                 hash(r.parsed->page_text);
+                            return Usable(r) && r.volume != WorkJoiner::kNone &&
+                                   r.page != WorkJoiner::kNone;
                           }),
                  nullptr);
+  compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
+    if (!Usable(r) || r.parsed->source_tokens.empty() || in_small_block[&r - parts.data()])
+      return false;
+    key->append(r.parsed->surname).push_back(kSeparator);
+    AppendWords(r.parsed->source_tokens, 6, key);
+    return true;
+  }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
+    if (!Usable(r) || in_small_block[&r - parts.data()]) return false;
+    key->append(r.parsed->surname).push_back(kSeparator);
+    AppendWords(NameWords(*r.parsed), 6, key);
+    return true;
+  }));
   compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || r.source_tokens.empty() || in_small_block[&t - parts.data()])
-          return false;
-        key->append(r.surname).push_back(kSeparator);
-        AppendWords(r.source_tokens, 6, key);
-        return true;
-      }));
-  compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || in_small_block[&t - parts.data()]) return false;
-        key->append(r.surname).push_back(kSeparator);
-        AppendWords(NameWords(r), 6, key);
-        return true;
-      }));
-  compare_neighbours(
-      SortedBy(parts, &keys,
-               [&](const ParsedReference& r, const TextParts&, std::string* key) {
-                 if (!Usable(r)) return false;
-                 key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
-                 AppendWords(NameWords(r), 2, key);
-                 return true;
-               }),
+      SortedBy(
+          parts, &keys,
+          [&](const TextParts& r, std::string* key) {
+            if (!Usable(r)) return false;
+            key->append(r.parsed->surname.rbegin(), r.parsed->surname.rend()).push_back(kSeparator);
+            AppendWords(NameWords(*r.parsed), 2, key);
+            return true;
+          }),
       kNarrowWindow);
   compare_neighbours(SortedBy(parts, &keys,
-                              [&](const ParsedReference& r, const TextParts&, std::string* key) {
-                                if (!Usable(r) || NameWords(r).empty()) return false;
-                                AppendWords(NameWords(r), 3, key);
+                              [&](const TextParts& r, std::string* key) {
+                                if (!Usable(r) || NameWords(*r.parsed).empty()) return false;
+                                AppendWords(NameWords(*r.parsed), 3, key);
                                 key->push_back(kSeparator);
-                                key->append(r.surname);
+                                key->append(r.parsed->surname);
                                 return true;
                               }),
                      kNarrowWindow);
@@ -499,8 +512,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // The partners of each text without a title of its own: the works it might be.
   std::vector<std::vector<std::uint32_t>> partners(parts.size());
   for (const Pair& p : short_forms) {
-    if (!Titled(*parts[p.a].reference)) partners[p.a].push_back(p.b);
-    if (!Titled(*parts[p.b].reference)) partners[p.b].push_back(p.a);
+    if (!Titled(*parts[p.a].parsed)) partners[p.a].push_back(p.b);
+    if (!Titled(*parts[p.b].parsed)) partners[p.b].push_back(p.a);
   }
   std::vector<std::uint32_t> roots;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
