@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "match/placeholder.h"
@@ -41,8 +41,8 @@ std::vector<std::string> Exports() {
 }
 
 // A classic of a field: its texts (within its cited year) are those that
-// name `author` and match `names`; `leader` is the work that legitimately
-// leads its year instead (empty: the classic itself).
+// name `author` and one of `names` (alternatives split by '|'); `leader` is the work that
+// legitimately leads its year instead (empty: the classic itself).
 struct Classic {
   const char* file;
   int year;
@@ -61,6 +61,17 @@ constexpr Classic kClassics[] = {
     {"crexplorer_2015_scopus_a.csv", 1965, "price", "networks of scientific papers",
      "shoulders of giants"},
 };
+
+// True when `text` holds one of the '|'-separated `alternatives`.
+bool HoldsOneOf(const std::string& text, std::string_view alternatives) {
+  for (std::size_t start = 0; start <= alternatives.size();) {
+    std::size_t end = alternatives.find('|', start);
+    if (end == std::string_view::npos) end = alternatives.size();
+    if (text.find(alternatives.substr(start, end - start)) != std::string::npos) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -123,13 +134,12 @@ TEST_P(CorpusWorksAndPeaks, RanksWorksNotPlaceholdersAndKeepsTheClassicsPeaks) {
     if (file != c.file) continue;
     SCOPED_TRACE(std::string(c.author) + " " + std::to_string(c.year));
     EXPECT_TRUE(peak_years[c.year]) << "not a peak";
-    const std::regex names(c.names);
     std::map<std::string, long> pieces;  // work -> citations of the classic's texts
     long total = 0;
     for (const auto& m : CsvRecords(out + "/work_members.csv")) {
       const std::string text = Lower(m.at("text"));
       if (m.at("work").rfind(std::to_string(c.year) + "-", 0) != 0) continue;
-      if (text.find(c.author) == std::string::npos || !std::regex_search(text, names)) continue;
+      if (text.find(c.author) == std::string::npos || !HoldsOneOf(text, c.names)) continue;
       pieces[m.at("work")] += std::stol(m.at("ncr"));
       total += std::stol(m.at("ncr"));
     }
