@@ -54,6 +54,9 @@ struct Classic {
 constexpr Classic kClassics[] = {
     {"optogenetics_2019_wos.txt", 1949, "hebb", "org", ""},
     {"bibx_2025_scopus_b.csv", 1935, "landau", "lifs|lishitz|sowjet|dispersion", ""},
+    // Books with the chapters cited "in" them; Bakhtin's in any order of his names.
+    {"pyscopus_2019_scopus_a.csv", 1972, "labov", "sociolinguistic patterns", ""},
+    {"sjmc_2020_scopus_a_resaved.csv", 1981, "", "dialogic imagination", ""},
     {"mergesr_2022.ris", 1990, "cohen", "absorptive", ""},
     {"mergesr_2022_scopus_a.csv", 1990, "cohen", "absorptive", ""},
     // Price's "Networks of scientific papers" is cited five times; Merton's
