@@ -1,13 +1,14 @@
 #!/bin/sh
 # Runs one refyears on every export of the given folders (keys "\r"; exports
 # that are not classic RIS go through refyears-convert first), then two
-# refyears-report executables on each run's tables, and compares the files
-# that say how references were grouped into works (work_members.csv,
-# cited_works.csv) byte for byte: a change meant to make the matcher faster
-# must not move one text.
+# refyears-report executables on each run's tables, and compares every file
+# of the two report folders byte for byte (index.html included): a change
+# meant to make the report or the matcher faster must not move one byte.
 #   sh bench/compare_reports.sh BUILD OLD_REPORT NEW_REPORT EXPORT_DIR...
 # BUILD holds refyears and refyears-convert; MATCH sets the --match mode
-# (default variants). Exits 1 when any file differs.
+# (default variants); FILES names the files to compare instead of all (for
+# example FILES="work_members.csv cited_works.csv", how references were
+# grouped into works). Exits 1 when any file differs or is missing.
 set -e
 build=$(realpath "$1"); old=$(realpath "$2"); new=$(realpath "$3"); shift 3
 mode=${MATCH:-variants}
@@ -30,7 +31,8 @@ for folder in "$@"; do
     (cd "$dir" && printf '\r' | "$build/refyears" > /dev/null 2>&1) || true
     (cd "$dir" && "$old" --match "$mode" --out old > /dev/null 2>&1) || true
     (cd "$dir" && "$new" --match "$mode" --out new > /dev/null 2>&1) || true
-    for file in work_members.csv cited_works.csv; do
+    files=${FILES:-$( (ls "$dir/old"; ls "$dir/new") 2>/dev/null | sort -u)}
+    for file in $files; do
       [ -e "$dir/old/$file" ] || [ -e "$dir/new/$file" ] || continue
       if ! cmp -s "$dir/old/$file" "$dir/new/$file"; then
         echo "differs or missing: $name: $file"; status=1

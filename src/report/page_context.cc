@@ -29,13 +29,9 @@ std::string DataSetName(const std::string& title, const std::string& cwd) {
   return name.empty() ? "refyears report" : name;
 }
 
-bool AddPageContext(const Options& options, const std::string& report_dir, ReportData* data,
+bool AddPageContext(const Options& options, PageGatherer& page, ReportData* data,
                     std::string* error) {
-  PageWorksInput input;
-  input.report_dir = report_dir;
-  input.cr_path = "cr.dbf";
-  input.ti_path = "ti.dbf";
-  if (!ReadPageWorks(input, &data->page, error)) return false;
+  if (!page.Finish("ti.dbf", &data->page, error)) return false;
 
   char cwd[4096];
   data->title = DataSetName(options.title, getcwd(cwd, sizeof cwd) ? cwd : "");

@@ -204,7 +204,7 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   data.maxima = FindLocalMaxima(data.series, data.fences, rule);
   data.peak_rule = rule;
   data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
-  if (!AddPageContext(options, folder.path(), &data, &error)) return fail(error);
+  if (!AddPageContext(options, pass.page, &data, &error)) return fail(error);
   if (!WriteFiles(data, folder.path(), &error)) return fail(error);
   std::string warning;
   if (!folder.Commit(&error, &warning)) return fail(error);

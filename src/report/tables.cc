@@ -151,17 +151,20 @@ void CitingYears::Set(uint64_t ordinal, int year) {
     beyond_[ordinal] = static_cast<uint16_t>(year);
   } else {
     if (by_ordinal_.size() <= ordinal) by_ordinal_.resize(ordinal + 1, 0);
-    by_ordinal_[ordinal] = static_cast<uint16_t>(year);
+    by_ordinal_[ordinal] = static_cast<uint16_t>(year + 1);
   }
   ++papers_;
 }
 
-int CitingYears::Of(std::string_view nr) const {
+CitingYears::Paper CitingYears::Find(std::string_view nr) const {
   const auto ordinal = PaperOrdinal(nr);
-  if (!ordinal) return 0;
-  if (*ordinal < by_ordinal_.size()) return by_ordinal_[*ordinal];
+  if (!ordinal) return {};
+  if (*ordinal < by_ordinal_.size()) {
+    const uint16_t held = by_ordinal_[*ordinal];
+    return held == 0 ? Paper{} : Paper{*ordinal, held - 1};
+  }
   const auto beyond = beyond_.find(*ordinal);
-  return beyond == beyond_.end() ? 0 : beyond->second;
+  return beyond == beyond_.end() ? Paper{} : Paper{*ordinal, beyond->second};
 }
 
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error) {
@@ -206,7 +209,8 @@ bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
       *table,
       [&] {
         const std::string_view nr = table->Raw(f[0]);
-        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(nr), nr);
+        const CitingYears::Paper paper = citing.Find(nr);
+        visit({CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), paper.year, nr, paper.number});
         return true;
       },
       error);
@@ -215,9 +219,7 @@ bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error) {
   return VisitCitedPapers(
-      path, citing,
-      [&](int rpy, std::string_view text, int py, std::string_view) { visit(rpy, text, py); },
-      error);
+      path, citing, [&](const CitedRow& row) { visit(row.rpy, row.text, row.py); }, error);
 }
 
 void CitedCounts::Add(int rpy, int py) {

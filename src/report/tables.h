@@ -27,12 +27,17 @@ class CitingYears {
   explicit CitingYears(uint64_t rows = 0) : dense_limit_(4 * rows + 4096) {}
   void Set(uint64_t ordinal, int year);
   // The year of the paper `nr`, or 0 when unknown (no such paper, no year).
-  int Of(std::string_view nr) const;
+  int Of(std::string_view nr) const { return Find(nr).year; }
+  struct Paper {
+    uint64_t number = 0;  // 0 when ti holds no such paper
+    int year = 0;         // 0 when unknown
+  };
+  Paper Find(std::string_view nr) const;
   uint64_t papers() const { return papers_; }
 
  private:
   uint64_t dense_limit_;
-  std::vector<uint16_t> by_ordinal_;
+  std::vector<uint16_t> by_ordinal_;  // the year + 1 of each paper held, 0 for none
   std::map<uint64_t, uint16_t> beyond_;
   uint64_t papers_ = 0;
 };
@@ -69,10 +74,16 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error);
-// The same with the citing paper's nr as stored (the rows of one paper follow
-// each other in cr).
-using CitedPaperVisitor =
-    std::function<void(int rpy, std::string_view text, int py, std::string_view nr)>;
+// The same with the citing paper: its nr as stored (the rows of one paper
+// follow each other in cr) and its number when ti holds it.
+struct CitedRow {
+  int rpy = 0;  // 0 when none
+  std::string_view text;
+  int py = 0;  // 0 when unknown
+  std::string_view nr;
+  uint64_t paper = 0;  // 0 when ti holds no such paper
+};
+using CitedPaperVisitor = std::function<void(const CitedRow& row)>;
 bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
                       const CitedPaperVisitor& visit, std::string* error);
 

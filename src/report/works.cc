@@ -8,8 +8,9 @@
 
 namespace refyears::report {
 
-void YearTexts::Add(std::string_view text, int py) {
-  rows_.push_back({bytes_.size(), static_cast<uint32_t>(text.size()), static_cast<uint16_t>(py)});
+void YearTexts::Add(std::string_view text, int py, uint64_t paper) {
+  rows_.push_back(
+      {bytes_.size(), paper, static_cast<uint32_t>(text.size()), static_cast<uint16_t>(py)});
   bytes_.append(text);
 }
 
@@ -35,12 +36,16 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
   std::vector<match::ReferenceText>& texts = result.texts;
   std::vector<uint64_t> text_pyears;  // (text << 16 | citing year), one per row with a year
   text_pyears.reserve(order.size());
+  result.row_texts.resize(order.size());
+  result.row_papers.resize(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const YearTexts::Row& row = year.rows_[order[i]];
     const std::string_view text = view(row);
     if (texts.empty() || texts.back().text != text) texts.push_back({std::string(text), 0});
     ++texts.back().ncr;
     if (row.py > 0) text_pyears.push_back(uint64_t{texts.size() - 1} << 16 | row.py);
+    result.row_texts[order[i]] = static_cast<uint32_t>(texts.size() - 1);
+    result.row_papers[order[i]] = row.paper;
   }
   const size_t n = texts.size();
   std::vector<uint32_t>().swap(order);

@@ -1,6 +1,6 @@
 // The one pass over cr that the report needs, and the cited works of the
 // years in range, written to cited_works.csv and work_members.csv one cited
-// year at a time.
+// year at a time, with what the page shows of the most cited of them.
 //
 // The pass counts every row (per cited year, per citing and cited year,
 // without a year) and gathers the texts of the range. When the range's
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "match/work_matcher.h"
+#include "report/page_works.h"
 #include "report/report_data.h"
 #include "report/tables.h"
 
@@ -31,6 +32,7 @@ struct WorksPassInput {
   int first = 0, last = -1;                               // the range of cited years
   int top = 5;                                            // works kept per year for the page
   uint64_t budget_bytes = 24ull << 20;                    // estimated memory of one group of years
+  PageWorkLimits page_limits;
 };
 
 struct WorksPassResult {
@@ -38,6 +40,7 @@ struct WorksPassResult {
   std::map<int, uint64_t> citing_papers;  // cited year -> distinct papers citing it
   std::map<int, std::vector<TopWork>> top_works;
   uint64_t works = 0;
+  PageGatherer page;  // the works the page may list, to be finished with ti
 };
 
 bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::string* error);
