@@ -11,9 +11,9 @@
 
 namespace refyears::report {
 
-// Needs the series, range and Multi-RPYS rows of `data` set; finishes `page`.
-bool AddPageContext(const Options& options, PageGatherer& page, ReportData* data,
-                    std::string* error);
+// Needs the series, range and peaks of `data` set; finishes `page`.
+bool AddPageContext(const Options& options, const CitingYears& citing, PageGatherer& page,
+                    ReportData* data, std::string* error);
 
 // "2024-10-17" from the date a dBASE table's header holds (the day its
 // writer last changed it); "" when the file cannot be read or holds no date.

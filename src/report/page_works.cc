@@ -107,7 +107,8 @@ void PageGatherer::Prune() {
   bar_ = last->rank;
 }
 
-bool PageGatherer::Finish(const std::string& ti_path, PageWorks* page, std::string* error) {
+bool PageGatherer::Finish(const std::string& ti_path, const CitingYears& citing, PageWorks* page,
+                          std::string* error) {
   std::string header = kCitedWorksHeader;
   header.resize(header.size() - 2);  // its CR LF
   CsvRecords::Split(header, &page->columns);
@@ -160,14 +161,13 @@ bool PageGatherer::Finish(const std::string& ti_path, PageWorks* page, std::stri
   }
   std::vector<PageCandidate>().swap(kept_);
 
-  // Every paper of ti by its year; the titles of the listed ones.
-  if (!VisitPapers(
+  page->papers_per_year = citing.per_year();
+  page->newest_citing_year = citing.per_year().empty() ? 0 : citing.per_year().rbegin()->first;
+  // The titles of the listed papers.
+  if (!wanted.empty() &&
+      !VisitPapers(
           ti_path,
           [&](uint64_t paper, int py, std::string_view title) {
-            if (py > 0) {
-              ++page->papers_per_year[py];
-              page->newest_citing_year = std::max(page->newest_citing_year, py);
-            }
             const auto it = wanted.find(paper);
             // Cut first: only the titles of listed papers are made valid UTF-8.
             if (it != wanted.end())

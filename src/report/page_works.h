@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/tables.h"
 #include "report/works.h"
 
 namespace refyears::report {
@@ -99,8 +100,10 @@ class PageGatherer {
   // No work after this one in the page's order can be among the kept ones
   // (none while fewer than the limit are known).
   const std::optional<PageRank>& bar() const { return bar_; }
-  // The page's works; *page's totals, works, and, from ti, its papers.
-  bool Finish(const std::string& ti_path, PageWorks* page, std::string* error);
+  // The page's works: *page's totals, works, and the listed papers with
+  // their titles from ti; `citing` gives its papers per year.
+  bool Finish(const std::string& ti_path, const CitingYears& citing, PageWorks* page,
+              std::string* error);
 
  private:
   void Prune();

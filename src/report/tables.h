@@ -34,12 +34,18 @@ class CitingYears {
   };
   Paper Find(std::string_view nr) const;
   uint64_t papers() const { return papers_; }
+  // The rows of ti with a paper number, by their year (those with one).
+  const std::map<int, uint64_t>& per_year() const { return per_year_; }
+  void CountYear(int year) {
+    if (year > 0) ++per_year_[year];
+  }
 
  private:
   uint64_t dense_limit_;
   std::vector<uint16_t> by_ordinal_;  // the year + 1 of each paper held, 0 for none
   std::map<uint64_t, uint16_t> beyond_;
   uint64_t papers_ = 0;
+  std::map<int, uint64_t> per_year_;
 };
 
 // Reads ti.dbf: nr and py of every paper.
@@ -62,6 +68,27 @@ struct CitedCounts {
 
   // Counts one row: its cited year (0 for none) and its citing year (0 for unknown).
   void Add(int rpy, int py);
+};
+
+// Counts rows as CitedCounts::Add does, into arrays by year, which a pass
+// over millions of rows updates faster than maps; Counts() gives the maps.
+class CitedTally {
+ public:
+  void Add(int rpy, int py);
+  CitedCounts Counts() const;
+
+ private:
+  static constexpr int kYears = 10000;       // years of four digits at most
+  static constexpr size_t kDenseRows = 256;  // citing years counted in arrays
+  std::vector<uint32_t>* RowOf(int py);
+
+  uint64_t rows_ = 0;                             // rows counted in the arrays
+  std::vector<uint64_t> per_year_;                // by cited year
+  std::vector<int32_t> slot_of_;                  // citing year -> its row below, -1 for none
+  std::vector<std::vector<uint32_t>> by_citing_;  // per citing year, rows by cited year
+  CitedCounts rest_;                              // rows without a cited year, and the rare
+  int last_py_ = 0;
+  std::vector<uint32_t>* last_row_ = nullptr;
 };
 
 // One pass over cr.dbf.

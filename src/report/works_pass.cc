@@ -70,6 +70,10 @@ CitingSpan SpanOf(const CitedCounts& counts) {
   return span;
 }
 
+bool Counted(const WorksPassInput& input, const WorksPassResult& result, std::string* error) {
+  return !input.on_counted || input.on_counted(result, error);
+}
+
 }  // namespace
 
 bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::string* error) {
@@ -80,7 +84,7 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
   }
   out.works.Write(kCitedWorksHeader);
   out.members.Write(kWorkMembersHeader);
-  CitedCounts& counts = result->counts;
+  CitedTally counts;
   result->page = PageGatherer(input.page_limits);
   auto in_range = [&](int rpy) { return rpy != 0 && rpy >= input.first && rpy <= input.last; };
 
@@ -125,9 +129,11 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
             error)) {
       return false;
     }
+    result->counts = counts.Counts();
     result->citing_papers = papers.PerYear();
-    YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out,
-                          result->page);
+    if (!Counted(input, *result, error)) return false;
+    YearPipeline pipeline(grouper, AllNcr(result->counts), SpanOf(result->counts), input.top,
+                          kRowsInFlight, out, result->page);
     pipeline.Add(std::move(years));
     pipeline.Finish(&result->works, &result->top_works);
     return out.works.Close(error) && out.members.Close(error);
@@ -159,16 +165,18 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
             spills[group_of[row.rpy]].Add(row.rpy, row.py, row.paper, row.text);
         },
         error);
+    result->counts = counts.Counts();
     result->citing_papers = papers.PerYear();
     for (SpillWriter& spill : spills) ok = spill.Close(error) && ok;
+    ok = ok && Counted(input, *result, error);
     if (!ok) {
       remove_spills();
       return false;
     }
   }
   // Each group is read back while the threads still group the years before it.
-  YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out,
-                        result->page);
+  YearPipeline pipeline(grouper, AllNcr(result->counts), SpanOf(result->counts), input.top,
+                        kRowsInFlight, out, result->page);
   for (int g = 0; g < groups; ++g) {
     pipeline.WaitForRoom(group_rows[g]);
     std::map<int, YearTexts> years = texts_of_group(g);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "report/tables.h"
 
 namespace refyears::report {
+
+struct WorksPassResult;
 
 struct WorksPassInput {
   std::string cr_path;
@@ -33,6 +36,9 @@ struct WorksPassInput {
   int top = 5;                                            // works kept per year for the page
   uint64_t budget_bytes = 24ull << 20;                    // estimated memory of one group of years
   PageWorkLimits page_limits;
+  // Called once cr is walked, before the works are grouped, with the counts
+  // and the papers citing each year set; false (with *error set) ends the pass.
+  std::function<bool(const WorksPassResult& counted, std::string* error)> on_counted;
 };
 
 struct WorksPassResult {

@@ -56,7 +56,7 @@ report::PageWorks GatherPage(const ScratchDir& dir, const report::PageWorkLimits
   report::WorksPassResult result;
   report::PageWorks page;
   EXPECT_TRUE(report::WriteWorks(input, &result, &error)) << error;
-  EXPECT_TRUE(result.page.Finish(dir.File("ti.dbf"), &page, &error)) << error;
+  EXPECT_TRUE(result.page.Finish(dir.File("ti.dbf"), citing, &page, &error)) << error;
   return page;
 }
 
