@@ -145,10 +145,11 @@ std::string MultiRpysCsv(const ReportData& data) {
 void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year_ncr,
                           uint64_t all_ncr, CitingSpan span, std::vector<size_t>* row_ends) {
   const std::string rpy = std::to_string(year.rpy);
-  const std::vector<WorkIndicators> indicators = ComputeIndicators(year, span);
+  YearIndicators indicators(year, span);
+  WorkIndicators more;
   for (size_t w = 0; w < year.works.size(); ++w) {
     const YearWorks::Work& work = year.works[w];
-    const WorkIndicators& more = indicators[w];
+    indicators.Of(w, &more);
     AppendWorkId(out, rpy, w);
     out += ',';
     out += rpy;
