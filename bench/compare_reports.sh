@@ -8,8 +8,20 @@
 # BUILD holds refyears and refyears-convert; MATCH sets the --match mode
 # (default variants); FILES names the files to compare instead of all (for
 # example FILES="work_members.csv cited_works.csv", how references were
-# grouped into works). Exits 1 when any file differs or is missing.
+# grouped into works); PAGE_ASSETS=changed compares index.html without its
+# style sheet, its script and the script's hash (for a change to the page's
+# look or script, which leaves its data as it was). Exits 1 when any file
+# differs or is missing.
 set -e
+# index.html with its style sheet, script and the script's hash left out.
+page_data() {
+  python3 -c 'import re, sys
+s = open(sys.argv[1], encoding="utf-8").read()
+s = re.sub(r"<style>.*?</style>", "", s, flags=re.S)
+s = re.sub(r"script-src [^;]*;", "", s)
+s = re.sub(r"<script>.*?</script>", "", s, flags=re.S)
+sys.stdout.write(s)' "$1"
+}
 build=$(realpath "$1"); old=$(realpath "$2"); new=$(realpath "$3"); shift 3
 mode=${MATCH:-variants}
 scratch=$(mktemp -d /tmp/refyears-reports-XXXXXX)
@@ -34,7 +46,12 @@ for folder in "$@"; do
     files=${FILES:-$( (ls "$dir/old"; ls "$dir/new") 2>/dev/null | sort -u)}
     for file in $files; do
       [ -e "$dir/old/$file" ] || [ -e "$dir/new/$file" ] || continue
-      if ! cmp -s "$dir/old/$file" "$dir/new/$file"; then
+      if [ "$file" = index.html ] && [ "${PAGE_ASSETS:-}" = changed ] &&
+         [ -e "$dir/old/$file" ] && [ -e "$dir/new/$file" ]; then
+        if [ "$(page_data "$dir/old/$file")" != "$(page_data "$dir/new/$file")" ]; then
+          echo "differs: $name: index.html (its data)"; status=1
+        fi
+      elif ! cmp -s "$dir/old/$file" "$dir/new/$file"; then
         echo "differs or missing: $name: $file"; status=1
       fi
       compared=$((compared + 1))

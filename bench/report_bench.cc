@@ -45,8 +45,8 @@ bench::Ran RunTimed(const std::vector<std::string>& argv, const fs::path& dir) {
 }
 
 // The run's time and peak memory from the row of scale_bench's first table
-// (until each program returns): "| papers | export | written | run | cat copy
-// | 1 MiB write | run / cat | run / write | per paper | peak memory |".
+// (until each program returns): "| papers | export | written | run | ... |
+// peak memory |", the peak memory last.
 void ParseRunRow(const std::string& out, int papers, double* seconds, double* peak_mib) {
   const size_t row = out.find("\n| " + std::to_string(papers) + " |");
   if (row == std::string::npos) Die("no table from scale_bench:\n" + out);
@@ -58,7 +58,7 @@ void ParseRunRow(const std::string& out, int papers, double* seconds, double* pe
   }
   if (cells.size() < 10) Die("unexpected scale_bench row:\n" + out);
   *seconds = std::atof(cells[3].c_str());
-  *peak_mib = std::atof(cells[9].c_str());
+  *peak_mib = std::atof(cells.back().c_str());
 }
 
 // The tables a report reads.
