@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "report/csv_reader.h"
 #include "report/page_context.h"
@@ -13,7 +12,6 @@
 #include "report/page_works.h"
 #include "report/report_fixture.h"
 #include "report/svg_chart.h"
-#include "report/works_pass.h"
 
 namespace refyears::testing {
 namespace {
@@ -35,28 +33,15 @@ std::vector<FixturePaper> WorksFixture() {
 // texts held at once or sorted through temporary files (`budget`).
 report::PageWorks GatherPage(const ScratchDir& dir, const report::PageWorkLimits& limits,
                              uint64_t budget) {
-  report::CitingYears citing;
-  report::CitedCounts counted;
-  std::string error;
-  EXPECT_TRUE(report::ReadCitingYears(dir.File("ti.dbf"), &citing, &error)) << error;
-  EXPECT_TRUE(report::CountCited(dir.File("cr.dbf"), citing, &counted, &error)) << error;
-  const std::string out = dir.File("out-" + std::to_string(budget));
-  std::filesystem::create_directories(out);
-  const match::Decisions decisions;
-  report::WorksPassInput input;
-  input.cr_path = dir.File("cr.dbf");
-  input.out_dir = out;
-  input.decisions = &decisions;
-  input.citing = &citing;
-  input.planned_rows = &counted.per_year;
-  input.first = 2000;
-  input.last = 2002;
-  input.budget_bytes = budget;
+  const FixturePass pass(dir);
+  report::WorksPassInput input =
+      pass.Input(dir.File("out-" + std::to_string(budget)), 2000, 2002, budget);
   input.page_limits = limits;
   report::WorksPassResult result;
   report::PageWorks page;
+  std::string error;
   EXPECT_TRUE(report::WriteWorks(input, &result, &error)) << error;
-  EXPECT_TRUE(result.page.Finish(dir.File("ti.dbf"), citing, &page, &error)) << error;
+  EXPECT_TRUE(result.page.Finish(dir.File("ti.dbf"), pass.citing, &page, &error)) << error;
   return page;
 }
 
