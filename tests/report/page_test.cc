@@ -10,6 +10,7 @@
 #include "report/page_context.h"
 #include "report/page_json.h"
 #include "report/page_works.h"
+#include "report/pass_fixture.h"
 #include "report/report_fixture.h"
 #include "report/svg_chart.h"
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "report/works_pass.h"
 #include "support/support.h"
 
 namespace refyears::testing {
@@ -28,20 +27,6 @@ void RunImport(const std::string& dir, const std::vector<FixturePaper>& papers,
                const std::string& keys);
 
 ProcessResult RunReport(const std::string& dir, const std::vector<std::string>& args = {});
-
-// The pass over cr of the tables in a folder, as the report makes it: ti
-// read, and cr counted by a pass of its own to plan it and to compare with.
-struct FixturePass {
-  explicit FixturePass(const ScratchDir& dir);
-  // For the cited years first..last, holding `budget` bytes of texts at
-  // once; its files in `out` (made here).
-  report::WorksPassInput Input(const std::string& out, int first, int last, uint64_t budget) const;
-
-  std::string cr_path;
-  report::CitingYears citing;
-  report::CitedCounts counted;
-  match::Decisions decisions;
-};
 
 // The rows of an RFC 4180 file, header included; fields unquoted.
 std::vector<std::vector<std::string>> ReadCsv(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "report/pass_fixture.h"
 #include "report/report_fixture.h"
 
 namespace refyears::testing {
