@@ -41,12 +41,12 @@ void SetFolded(std::string* field, std::string_view s) {
 // that a text costs no allocation for them).
 void SplitCommas(std::string_view s, std::vector<std::string_view>* pieces) {
   pieces->clear();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ',') {
-      pieces->push_back(Trim(s.substr(start, i - start)));
-      start = i + 1;
-    }
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = s.find(',', start);
+    const std::size_t end = comma == std::string_view::npos ? s.size() : comma;
+    pieces->push_back(Trim(s.substr(start, end - start)));
+    if (comma == std::string_view::npos) return;
+    start = comma + 1;
   }
 }
 
@@ -187,7 +187,7 @@ bool IsStopWord(std::string_view w) {
   if (w.empty() || w.size() > 4) return false;  // longer than any of them
   if (w[0] < 'a' || w[0] > 'z' || !(kFirstLetters >> (w[0] - 'a') & 1)) return false;
   for (std::string_view s : kWords) {
-    if (s == w) return true;
+    if (s.size() == w.size() && s[0] == w[0] && s == w) return true;
   }
   return false;
 }
@@ -279,7 +279,9 @@ void TitleWords(std::string_view title, ParsedReference* out) {
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
+  // The first byte in place: most pieces differ there.
+  return s.size() >= prefix.size() && (prefix.empty() || s[0] == prefix[0]) &&
+         s.substr(0, prefix.size()) == prefix;
 }
 
 // The token a volume or page begins with: letters and digits ("46", "09F513",

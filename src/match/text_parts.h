@@ -41,8 +41,9 @@ struct TextParts {
   // One bit per title word, by its first two letters: titles that share few
   // bits share few words, and are told apart without comparing the words.
   std::uint64_t title_bits = 0;
-  bool titled = false;  // two significant title words or more
-  bool named = false;   // a first author with a surname
+  std::uint8_t title_bit_count = 0;  // the bits set in title_bits
+  bool titled = false;               // two significant title words or more
+  bool named = false;                // a first author with a surname
   // The surname's first and last four bytes (zero-padded), and its first
   // byte: two surnames that share neither end nor first letter differ.
   std::uint32_t surname_head = 0, surname_tail = 0;
