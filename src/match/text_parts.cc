@@ -31,7 +31,6 @@ Words PartsStore::CopyWords(const std::vector<std::string>& words) {
 
 void PartsStore::Add(const ParsedReference& r, TextParts* t) {
   PartViews& v = *views_.Take(1);
-  v.year = r.year;
   v.surname = Copy(r.surname);
   v.initials = Copy(r.initials);
   v.volume_text = Copy(r.volume);

@@ -1,8 +1,8 @@
 // The parts of one cited year's texts as the variant rules compare them,
 // packed: each text's folded parts and words are copied out of its
-// ParsedReference into blocks that hold a year's texts end to end, and the
-// text keeps views into them beside a few small numbers. A year's parts so
-// lie close in memory, and a text costs no allocation of its own.
+// ParsedReference into blocks that hold a year's texts end to end; a small
+// record of numbers and bits points to each text's views into them. A year's
+// parts so lie close in memory, and a text costs no allocation of its own.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,6 @@ using Words = std::span<const std::string_view>;
 // One text's parts, folded, as views into the year's store (as in
 // ParsedReference).
 struct PartViews {
-  int year = 0;
   std::string_view surname, initials, volume_text, page_text, doi_text;
   Words title_tokens;   // the title's significant words, up to 12
   Words source_tokens;  // the source's words but stop words
