@@ -18,11 +18,12 @@
 #include "convert/free_readers.h"
 #include "convert/input_file.h"
 #include "convert/input_reader.h"
-#include "convert/reference_layouts.h"
-#include "convert/reference_shape.h"
 #include "convert/ris_writer.h"
 #include "match/reference_parser.h"
 #include "match/work_matcher.h"
+#include "reference/scopus_layouts.h"
+#include "reference/wos_reference.h"
+#include "reference/writing.h"
 #include "report/run_tables.h"
 #include "report/tables.h"
 #include "report/works_pass.h"
@@ -139,10 +140,10 @@ std::string Bibtex(const uint8_t* data, size_t size) {
 }
 
 // A written reference must fit the line the run reads back whole.
-std::string CheckFinished(convert::ReferenceParts parts) {
+std::string CheckFinished(reference::Parts parts) {
   std::vector<std::string> changes;
-  const convert::CitedReference reference = convert::FinishReference(std::move(parts), changes);
-  if (reference.text.size() > convert::kMaxReferenceBytes) {
+  const reference::CitedReference reference = reference::FinishReference(std::move(parts), changes);
+  if (reference.text.size() > reference::kMaxReferenceBytes) {
     return "a reference of " + std::to_string(reference.text.size()) + " bytes was written";
   }
   return "";
@@ -153,17 +154,17 @@ std::string CheckFinished(convert::ReferenceParts parts) {
 // reference.
 std::string Layouts(const uint8_t* data, size_t size) {
   const std::string_view cell(reinterpret_cast<const char*>(data), size);
-  const convert::Layout detected = convert::DetectLayout(cell, convert::Layout::kNone);
-  for (convert::Layout layout :
-       {detected, convert::Layout::kClassic, convert::Layout::kYearLast,
-        convert::Layout::kSplitAuthors, convert::Layout::kFirstAuthorFull}) {
-    for (convert::ReferenceParts& parts : convert::SplitReferences(cell, layout)) {
+  const reference::Layout detected = reference::DetectLayout(cell, reference::Layout::kNone);
+  for (reference::Layout layout :
+       {detected, reference::Layout::kClassic, reference::Layout::kYearLast,
+        reference::Layout::kSplitAuthors, reference::Layout::kFirstAuthorFull}) {
+    for (reference::Parts& parts : reference::SplitReferences(cell, layout)) {
       std::string fault = CheckFinished(std::move(parts));
       if (!fault.empty())
-        return std::string("layout ") + convert::LayoutName(layout) + ": " + fault;
+        return std::string("layout ") + reference::LayoutName(layout) + ": " + fault;
     }
   }
-  return CheckFinished(convert::WosReferenceParts(cell));
+  return CheckFinished(reference::WosReferenceParts(cell));
 }
 
 std::string Reference(const uint8_t* data, size_t size) {
