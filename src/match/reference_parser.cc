@@ -43,7 +43,7 @@ bool IsStopWord(std::string_view w) {
   if (w.empty() || w.size() > 4) return false;  // longer than any of them
   if (w[0] < 'a' || w[0] > 'z' || !(kFirstLetters >> (w[0] - 'a') & 1)) return false;
   for (std::string_view s : kWords) {
-    if (s == w) return true;
+    if (s.size() == w.size() && s[0] == w[0] && s == w) return true;
   }
   return false;
 }

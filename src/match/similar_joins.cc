@@ -194,7 +194,7 @@ bool MayBeOneWork(const TextParts& a, const TextParts& b) {
     // Most words in common show in the bits: fewer than half of the bits of
     // the smaller title shared, and the titles are different ones.
     const int shared = std::popcount(a.title_bits & b.title_bits);
-    const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
+    const int fewer = std::min(a.title_bit_count, b.title_bit_count);
     if (2 * shared < fewer) return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "match/text_parts.h"
 
+#include <bit>
 #include <cstring>
 
 namespace refyears::match {
@@ -30,7 +31,6 @@ Words PartsStore::CopyWords(const std::vector<std::string>& words) {
 
 void PartsStore::Add(const ParsedReference& r, TextParts* t) {
   PartViews& v = *views_.Take(1);
-  v.year = r.year;
   v.corporate = r.corporate;
   v.surname = Copy(r.surname);
   v.initials = Copy(r.initials);
@@ -41,6 +41,7 @@ void PartsStore::Add(const ParsedReference& r, TextParts* t) {
   v.source_tokens = CopyWords(r.source_tokens);
   t->parsed = &v;
   t->title_bits = TitleBits(v.title_tokens);
+  t->title_bit_count = static_cast<std::uint8_t>(std::popcount(t->title_bits));
   t->titled = v.title_tokens.size() >= 2;
   t->named = !r.anonymous && !r.surname.empty();
   const std::string_view s = v.surname;

@@ -1,8 +1,8 @@
 // The parts of one cited year's texts as the variant rules compare them,
 // packed: each text's folded parts and words are copied out of its
-// ParsedReference into blocks that hold a year's texts end to end, and the
-// text keeps views into them beside a few small numbers. A year's parts so
-// lie close in memory, and a text costs no allocation of its own.
+// ParsedReference into blocks that hold a year's texts end to end; a small
+// record of numbers and bits points to each text's views into them. A year's
+// parts so lie close in memory, and a text costs no allocation of its own.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,6 @@ using Words = std::span<const std::string_view>;
 // One text's parts, folded, as views into the year's store (as in
 // ParsedReference).
 struct PartViews {
-  int year = 0;
   bool corporate = false;  // an author without initials (as in ParsedReference)
   std::string_view surname, initials, volume_text, page_text, doi_text;
   Words title_tokens;   // the title's significant words, up to 12
@@ -42,8 +41,9 @@ struct TextParts {
   // One bit per title word, by its first two letters: titles that share few
   // bits share few words, and are told apart without comparing the words.
   std::uint64_t title_bits = 0;
-  bool titled = false;  // two significant title words or more
-  bool named = false;   // a first author with a surname
+  std::uint8_t title_bit_count = 0;  // the bits set in title_bits
+  bool titled = false;               // two significant title words or more
+  bool named = false;                // a first author with a surname
   // The surname's first and last four bytes (zero-padded), and its first
   // byte: two surnames that share neither end nor first letter differ.
   std::uint32_t surname_head = 0, surname_tail = 0;

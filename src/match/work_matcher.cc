@@ -237,7 +237,7 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
     keys.volume.assign(n, WorkJoiner::kNone);
     keys.page.assign(n, WorkJoiner::kNone);
   }
-  WorkJoiner joiner(keys.volume, keys.page, keys.dois);
+  WorkJoiner joiner(std::move(keys.volume), std::move(keys.page), std::move(keys.dois));
   if (mode == Mode::kVariants) {
     std::vector<std::uint32_t> titled(n, WorkJoiner::kNoText);
     for (std::uint32_t i = 0; i < n; ++i) {

@@ -452,5 +452,31 @@ TEST(MatchYear, TakesAnyBytes) {
   EXPECT_EQ(Groups(members), Groups(MatchYear(Texts(texts), Mode::kVariants)));
 }
 
+// A year's parsed parts live in buffers that the thread keeps from year to
+// year: a small year has the same works before and after a year larger than
+// what is kept, and a word longer than one buffer is compared whole (the two
+// long titles are plainly one title only if their first words are equal).
+TEST(MatchYear, AYearsWorksDoNotDependOnTheYearsBefore) {
+  const std::vector<std::string> small = {
+      "De Solla Price, D.J., Networks of scientific papers (1965) Science, 149 (3683), pp. "
+      "510-515;",
+      "Price, D.J.D.S., Networks of scientific papers (1965) Science, 149, pp. 510-515",
+      "Price, D.J., Little science, big science (1965) Columbia University Press"};
+  const std::string alone = Match(small);
+  std::vector<std::string> large;
+  for (int i = 0; i < 20000; ++i) {
+    large.push_back("Author" + std::to_string(i % 997) + ", A., Title words " + std::to_string(i) +
+                    " here (2001) Journal " + std::to_string(i % 13) + ", " +
+                    std::to_string(i % 50) + ", p. " + std::to_string(i));
+  }
+  const std::string word(70000, 'w');
+  large.push_back("Longword, A., " + word + " networks papers (2001) Journal, 7, pp. 1-9");
+  large.push_back("Longword, A.B., " + word + " networks papers (2001) J., 7, p. 2");
+  const auto members = MatchYear(Texts(large), Mode::kVariants);
+  EXPECT_EQ(members[20000].work, members[20001].work);
+  EXPECT_EQ(members[20001].rule, "similar-title");
+  EXPECT_EQ(Match(small), alone);
+}
+
 }  // namespace
 }  // namespace refyears::match
