@@ -20,11 +20,13 @@ namespace {
 // are seen) and its place in the year's buffer.
 constexpr uint64_t kRowCost = 254 + 24;
 
-// Rows of the years read ahead, being grouped or waiting to be written, at
-// most: each takes up to about 1 KB while its works are grouped and their rows
-// formatted (more with --match none, whose keys are the whole texts), so the
-// cap keeps them near 200 MB (a measured peak of 195 MiB at 10 million).
-constexpr uint64_t kRowsInFlight = 256 * 1024;
+// Rows of the years read ahead, being grouped or waiting to be written, under
+// which the next group is read: each takes up to about 1 KB while its works
+// are grouped and their rows formatted (more with --match none, whose keys are
+// the whole texts). Reading the next group while the threads still group the
+// ones before it keeps them busy; the cap plus one group bounds the memory (a
+// measured peak of 590 MiB at 10 million references, 440 MiB with none).
+constexpr uint64_t kRowsInFlight = 512 * 1024;
 
 // The distinct papers citing each year: the rows of one paper follow each
 // other in cr, so a paper is new to a year when it differs from the year's last.
@@ -92,17 +94,14 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
   std::vector<int> group_of(10000, 0);
   int groups = 1;
   uint64_t group_cost = 0;
-  std::vector<uint64_t> group_rows(1, 0);  // planned rows per group
   for (const auto& [year, n] : *input.planned_rows) {
     if (!in_range(year) || year >= 10000) continue;
     const uint64_t cost = n * kRowCost;
     if (group_cost > 0 && group_cost + cost > input.budget_bytes) {
       ++groups;
       group_cost = 0;
-      group_rows.push_back(0);
     }
     group_of[year] = groups - 1;
-    group_rows.back() += n;
     group_cost += cost;
   }
   // The texts of the years of one group, sized as planned.
@@ -178,7 +177,7 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
   YearPipeline pipeline(grouper, AllNcr(result->counts), SpanOf(result->counts), input.top,
                         kRowsInFlight, out, result->page);
   for (int g = 0; g < groups; ++g) {
-    pipeline.WaitForRoom(group_rows[g]);
+    pipeline.WaitForRoom();
     std::map<int, YearTexts> years = texts_of_group(g);
     const bool ok = ReadSpill(
         paths[g],

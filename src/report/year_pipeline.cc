@@ -41,9 +41,9 @@ YearPipeline::~YearPipeline() {
   for (std::thread& t : threads_) t.join();
 }
 
-void YearPipeline::WaitForRoom(uint64_t rows) {
+void YearPipeline::WaitForRoom() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return in_flight_ == 0 || in_flight_ + rows <= rows_in_flight_; });
+  changed_.wait(lock, [&] { return in_flight_ < rows_in_flight_; });
 }
 
 void YearPipeline::Add(std::map<int, YearTexts>&& years) {

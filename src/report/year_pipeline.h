@@ -3,11 +3,12 @@
 //
 // Years are handed over in year order, a group of them at a time, while the
 // earlier ones are still being grouped: the threads never wait for a whole
-// group to end. Rows of the years handed over and not yet written are capped,
-// so that texts read ahead and finished rows waiting for an earlier year stay
-// within the memory plan. Whichever thread finishes the year next in order
-// writes it, and the ones after it that are ready. The works the page may
-// list are taken from each year as it is grouped.
+// group to end. A group is taken as soon as the rows of the years handed over
+// and not yet written are under a cap, so that the next group is read while
+// the threads group the ones before it, and texts read ahead and finished rows
+// waiting for an earlier year stay under the cap plus one group. Whichever thread finishes the year
+// next in order writes it, and the ones after it that are ready. The works the page may list are
+// taken from each year as it is grouped.
 #pragma once
 
 #include <atomic>
@@ -34,8 +35,8 @@ struct WorksOutputs {
 
 class YearPipeline {
  public:
-  // `rows_in_flight`: rows handed over and not yet written, at most (a group
-  // is always taken when nothing else is in flight).
+  // `rows_in_flight`: the rows handed over and not yet written under which a
+  // further group is taken (so at most this plus the largest group's rows).
   // `span`: the citing years of the data, for the works' indicators.
   // `page`: takes the works the page may list.
   YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingSpan span, int top,
@@ -44,8 +45,8 @@ class YearPipeline {
   YearPipeline(const YearPipeline&) = delete;
   YearPipeline& operator=(const YearPipeline&) = delete;
 
-  // Waits until `rows` more rows fit under the cap (or nothing is in flight).
-  void WaitForRoom(uint64_t rows);
+  // Waits until the rows in flight are under the cap.
+  void WaitForRoom();
   // Takes the texts of the years, all after those handed over before.
   void Add(std::map<int, YearTexts>&& years);
   // Waits until every year is written; adds the works of every year to
