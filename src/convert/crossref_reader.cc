@@ -205,14 +205,18 @@ reference::Parts OwnParts(const CrossrefReference& reference) {
   if (reference.article_title.empty() && reference.journal_title.empty() &&
       reference.volume_title.empty() && !reference.unstructured.empty()) {
     reference::Parts parts = reference::ClassicParts(reference.unstructured);
-    const int found = parts.at.year_value;
-    int year = reference.year;
-    if (year == 0) {
-      // The Scopus rule found no "(YYYY)": the Web of Science one, ", YYYY,".
-      year =
-          found != 0 ? found : reference::WosReferenceParts(reference.unstructured).at.year_value;
+    int year = reference.year != 0 ? reference.year : parts.at.year_value;
+    if (parts.at.year_value == 0) {
+      // No "(YYYY)": a Web of Science text ("Smith J, 1999, NATURE, V1, P2")
+      // is shaped as one, its year the field's when both are given.
+      reference::Parts wos = reference::WosReferenceParts(reference.unstructured);
+      const int wos_year = wos.at.year_value;
+      if (wos_year != 0 && (year == 0 || year == wos_year)) {
+        parts = std::move(wos);
+        year = wos_year;
+      }
     }
-    if (found != year) parts = reference::WithYearFirst(parts, year);
+    if (parts.at.year_value != year) parts = reference::WithYearFirst(parts, year);
     if (!reference.doi.empty() &&
         FoldKey(reference.unstructured).find(FoldKey(reference.doi)) == std::string::npos) {
       reference::AppendToRest(parts, ", DOI " + reference.doi);

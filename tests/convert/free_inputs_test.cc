@@ -149,6 +149,8 @@ TEST(CrossrefInput, YearsFromTheFieldTheTextOrTheCitedRecordInBothWrappers) {
     EXPECT_EQ(Years(tables), (std::vector<int>{2008, 2002, 1999, 1987, 0}));
     ASSERT_EQ(tables.cr.size(), 5u);
     EXPECT_EQ(tables.cr[0].text, "Bach, F.R., (2008) J. Mach. Learn. Res., 9, pp. 1019;");
+    // A Web of Science text is written as a Web of Science reference is.
+    EXPECT_EQ(tables.cr[2].text, "Smith, J., (1999) NATURE, V1, P2;");
     EXPECT_EQ(tables.cr[3].text,
               "Jones, M., (1987) The cited work, Nature, 325, DOI 10.1000/cited;");
     EXPECT_EQ(tables.cr[4].text, "DOI 10.1000/unknown");
