@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/cores.h"
 #include "report/csv_files.h"
 
 namespace refyears::report {
@@ -26,8 +27,7 @@ YearPipeline::YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingS
       top_(top),
       rows_in_flight_(rows_in_flight),
       out_(out) {
-  const size_t threads =
-      std::min<size_t>(kThreads, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t threads = std::min<size_t>(kThreads, UsableCores());
   for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
 

@@ -3,11 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -149,14 +151,19 @@ std::string CheckFinished(convert::ReferenceParts parts) {
 }
 
 // The input as the References cell of a Scopus CSV record, split in the
-// layout it shows and in each of the others, and as one Web of Science
-// reference.
+// layout it shows (when it shows one of the four, that split comes among
+// them) and in each of the four, and as one Web of Science reference.
 std::string Layouts(const uint8_t* data, size_t size) {
   const std::string_view cell(reinterpret_cast<const char*>(data), size);
   const convert::Layout detected = convert::DetectLayout(cell, convert::Layout::kNone);
-  for (convert::Layout layout :
-       {detected, convert::Layout::kClassic, convert::Layout::kYearLast,
-        convert::Layout::kSplitAuthors, convert::Layout::kFirstAuthorFull}) {
+  const convert::Layout four[] = {convert::Layout::kClassic, convert::Layout::kYearLast,
+                                  convert::Layout::kSplitAuthors,
+                                  convert::Layout::kFirstAuthorFull};
+  std::vector<convert::Layout> layouts(std::begin(four), std::end(four));
+  if (std::find(layouts.begin(), layouts.end(), detected) == layouts.end()) {
+    layouts.insert(layouts.begin(), detected);
+  }
+  for (convert::Layout layout : layouts) {
     for (convert::ReferenceParts& parts : convert::SplitReferences(cell, layout)) {
       std::string fault = CheckFinished(std::move(parts));
       if (!fault.empty())
