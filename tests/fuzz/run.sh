@@ -3,7 +3,7 @@
 # own corpus, seeds, dictionary and one folder of logs per run that nothing
 # removes: libFuzzer's -jobs writes fuzz-N.log into the folder it runs in.
 #
-#   tests/fuzz/run.sh [-t SECONDS] [-j JOBS] [-d WORKDIR] [-u] [TARGET...]
+#   tests/fuzz/run.sh [-t SECONDS] [-j JOBS] [-d WORKDIR] [-u] [-n] [TARGET...]
 #
 # TARGET is one of: scopus-csv scopus-ris wos-plain wos-tab openalex crossref
 # bibtex layouts reference tables run (default: all). Each runs -j jobs for -t
@@ -12,19 +12,21 @@
 # on small inputs) and one job of the address-sanitized build runs beside
 # them on the same corpus. WORKDIR (default /tmp/refyears-fuzz) keeps, per
 # target, corpus/ (grown from run to run), seeds/, crashes/ and
-# logs/<time>/fuzz-N.log (logs/<time>-asan/ for the job beside). A summary
+# logs/<time>/fuzz-N.log (logs/<time>-asan/ for the job beside). -n runs
+# the builds as they are (for runs side by side: one cmake at a time). A summary
 # line per target and build (executions, exec/s of the wall clock and of the
 # CPU time per job, edges, corpus) ends the output.
 set -euo pipefail
 
-seconds=60 jobs=2 work=/tmp/refyears-fuzz fast=0
-while getopts "t:j:d:u" option; do
+seconds=60 jobs=2 work=/tmp/refyears-fuzz fast=0 build_first=1
+while getopts "t:j:d:un" option; do
   case $option in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     d) work=$OPTARG ;;
     u) fast=1 ;;
-    *) sed -n 2,18p "$0" >&2; exit 2 ;;
+    n) build_first=0 ;;
+    *) sed -n 2,19p "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -41,12 +43,14 @@ for target in $targets; do
     *) binaries+=" ${target//-/_}_fuzz" ;;
   esac
 done
-CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON >/dev/null
-cmake --build "$build" -j4 --target refyears $binaries >/dev/null
-if [ $fast = 1 ]; then
-  CXX=clang++ cmake -S "$repo" -B "$build-ub" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON \
-    -DREFYEARS_FUZZ_ASAN=OFF >/dev/null
-  cmake --build "$build-ub" -j4 --target $binaries >/dev/null
+if [ $build_first = 1 ]; then
+  CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON >/dev/null
+  cmake --build "$build" -j4 --target refyears $binaries >/dev/null
+  if [ $fast = 1 ]; then
+    CXX=clang++ cmake -S "$repo" -B "$build-ub" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON \
+      -DREFYEARS_FUZZ_ASAN=OFF >/dev/null
+    cmake --build "$build-ub" -j4 --target $binaries >/dev/null
+  fi
 fi
 
 # Seeds: the start of each real export, a header and a few records (small
@@ -118,11 +122,13 @@ for target in $targets; do
   dir=$work/$target
   mkdir -p "$dir/corpus" "$dir/seeds" "$dir/crashes"
   # The length of an input: an export's header and a few whole records
-  # (OpenAlex and Crossref records are larger), a References cell of about
-  # ten references, one reference, a small run's tables.
+  # (OpenAlex and Crossref records are larger; for the whole run one or two,
+  # since its cost is its tables), a References cell of about ten
+  # references, one reference, a small run's tables.
   max_len=8192
   case $target in
     openalex | crossref) max_len=16384 ;;
+    run) max_len=4096 ;;
     layouts) max_len=2048 ;;
     reference) max_len=4096 ;;
     tables) max_len=65536 ;;
