@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_util.h"
 #include "convert/bibtex_entry.h"
 #include "convert/free_readers.h"
-#include "convert/names.h"
-#include "convert/reference_layouts.h"
-#include "convert/reference_shape.h"
-#include "convert/text_util.h"
+#include "convert/paper_references.h"
 #include "convert/wos_record.h"
+#include "reference/classic_text.h"
 
 namespace refyears::convert {
 
@@ -140,9 +139,9 @@ void MapScopusEntry(const BibtexEntry& entry, Paper& paper) {
 
   std::string references = Value(entry, "references");
   paper.had_references_field = !references.empty();
-  std::vector<ReferenceParts> parts;
+  std::vector<reference::Parts> parts;
   for (std::string_view reference : SplitViews(references, "; ")) {
-    parts.push_back(ClassicParts(reference));
+    parts.push_back(reference::ClassicParts(reference));
   }
   AddReferences(paper, std::move(parts));
 }

@@ -1,28 +1,11 @@
 #include "convert/cited_works.h"
 
-#include "convert/text_util.h"
-#include "convert/year_rule.h"
+#include "base/text_util.h"
+#include "convert/paper_references.h"
+#include "reference/structured.h"
+#include "reference/year_rule.h"
 
 namespace refyears::convert {
-
-namespace {
-
-std::string WithBrackets(std::string_view text) {
-  std::string out = OneLine(Trim(text));
-  for (char& c : out) {
-    if (c == '(') c = '[';
-    if (c == ')') c = ']';
-  }
-  return out;
-}
-
-void AppendPiece(std::string& rest, std::string_view piece) {
-  if (piece.empty()) return;
-  if (!rest.empty()) rest += ", ";
-  rest += piece;
-}
-
-}  // namespace
 
 uint64_t OpenAlexWorkNumber(std::string_view id) {
   id = Trim(id);
@@ -58,17 +41,17 @@ std::string DoiKey(std::string_view doi) {
   return key;
 }
 
-ReferenceParts ReferenceToWork(const Paper& paper) {
-  std::string rest;
-  AppendPiece(rest, WithBrackets(paper.title));
-  AppendPiece(rest, WithBrackets(paper.source_title));
-  AppendPiece(rest, WithBrackets(paper.volume));
-  std::string pages = WithBrackets(paper.start_page);
-  std::string last = WithBrackets(paper.end_page);
-  if (!pages.empty() && !last.empty() && last != pages) pages += "-" + last;
-  if (!pages.empty()) AppendPiece(rest, "pp. " + pages);
-  if (!paper.doi.empty()) AppendPiece(rest, "DOI " + OneLine(paper.doi));
-  return YearFirst(paper.authors, rest, BareYear(paper.year));
+reference::Parts ReferenceToWork(const Paper& paper) {
+  reference::WorkFields fields;
+  fields.authors = paper.authors;
+  fields.year = reference::BareYear(paper.year);
+  fields.title = paper.title;
+  fields.source = paper.source_title;
+  fields.volume = paper.volume;
+  fields.first_page = paper.start_page;
+  fields.last_page = paper.end_page;
+  fields.doi = paper.doi;
+  return reference::StructuredParts(fields);
 }
 
 void CitedWorks::Add(const Paper& paper, uint64_t openalex_number) {
@@ -77,7 +60,7 @@ void CitedWorks::Add(const Paper& paper, uint64_t openalex_number) {
   if (openalex_number == 0 && (doi.empty() || by_doi_.count(doi) != 0)) return;
   // Finished once here: each citation of the work then copies the text.
   std::vector<std::string> changes;
-  CitedReference work = FinishReference(ReferenceToWork(paper), changes);
+  CitedReference work = Finish(ReferenceToWork(paper), changes);
   uint32_t index = static_cast<uint32_t>(works_.size());
   works_.push_back(std::move(work));
   if (openalex_number != 0) by_openalex_.Insert(openalex_number, index);
@@ -124,14 +107,6 @@ int64_t WorkNumberIndex::Find(uint64_t number) const {
 const CitedReference* CitedWorks::FindDoi(std::string_view doi) const {
   auto found = by_doi_.find(DoiKey(doi));
   return found == by_doi_.end() ? nullptr : &works_[found->second];
-}
-
-void AddReference(Paper& paper, ReferenceParts parts) {
-  std::vector<std::string> changes;
-  paper.references.push_back(FinishReference(std::move(parts), changes));
-  for (const std::string& change : changes) {
-    paper.changes.push_back("reference " + std::to_string(paper.references.size()) + ": " + change);
-  }
 }
 
 }  // namespace refyears::convert

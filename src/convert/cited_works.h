@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/paper.h"
-#include "convert/reference_shape.h"
+#include "reference/parts.h"
 
 namespace refyears::convert {
 
@@ -28,7 +28,7 @@ std::string DoiKey(std::string_view doi);
 // The parts of a reference to `paper`: its authors, then "(YYYY) Title,
 // Source, Vol, pp. first-last, DOI x" with what it has. Parentheses in the
 // title and source become brackets, so that only the year reads as one.
-ReferenceParts ReferenceToWork(const Paper& paper);
+reference::Parts ReferenceToWork(const Paper& paper);
 
 // Work numbers to indexes, in one array probed linearly: a lookup per
 // citation, so kept to one or two cache lines.
@@ -74,9 +74,5 @@ class CitedWorks {
   std::unordered_set<uint64_t> missing_;
   std::unordered_set<std::string> missing_dois_;
 };
-
-// Finishes `parts` (see FinishReference) and appends the reference to the
-// paper, noting each change with the reference's position.
-void AddReference(Paper& paper, ReferenceParts parts);
 
 }  // namespace refyears::convert

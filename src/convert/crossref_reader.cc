@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_util.h"
 #include "convert/cited_works.h"
-#include "convert/display_names.h"
 #include "convert/free_readers.h"
 #include "convert/json_value.h"
-#include "convert/reference_layouts.h"
-#include "convert/text_util.h"
-#include "convert/year_rule.h"
+#include "convert/paper_references.h"
+#include "reference/classic_text.h"
+#include "reference/display_names.h"
+#include "reference/structured.h"
+#include "reference/wos_reference.h"
+#include "reference/year_rule.h"
 
 namespace refyears::convert {
 
@@ -46,7 +49,7 @@ std::string RisType(std::string_view type) {
 int LeadingYear(std::string_view text) {
   text = Trim(text);
   if (text.size() < 4) return 0;
-  return BareYear(text.substr(0, 4));
+  return reference::BareYear(text.substr(0, 4));
 }
 
 // The year of a date object {"date-parts": [[2019, 12, 1]]}.
@@ -114,7 +117,8 @@ void MapAuthors(json::value authors, Paper& paper) {
       if (key == "given") given = JsonText(field.value());
       if (key == "name") name = JsonText(field.value());
     }
-    std::string shaped = family.empty() ? OneLine(Trim(name)) : FamilyGiven(family, given);
+    std::string shaped =
+        family.empty() ? OneLine(Trim(name)) : reference::FamilyGiven(family, given);
     if (!shaped.empty()) paper.authors.push_back(std::move(shaped));
   }
 }
@@ -197,39 +201,42 @@ void MapWork(json::object object, bool citing, Paper& paper, CrossrefWork& work)
 
 // The reference's own text: its fields in the classic order when it has a
 // title or a source, else its unstructured text as it is.
-ReferenceParts OwnParts(const CrossrefReference& reference) {
+reference::Parts OwnParts(const CrossrefReference& reference) {
   if (reference.article_title.empty() && reference.journal_title.empty() &&
       reference.volume_title.empty() && !reference.unstructured.empty()) {
-    ReferenceParts parts = ClassicParts(reference.unstructured);
+    reference::Parts parts = reference::ClassicParts(reference.unstructured);
+    const int found = parts.at.year_value;
     int year = reference.year;
     if (year == 0) {
       // The Scopus rule found no "(YYYY)": the Web of Science one, ", YYYY,".
-      year = parts.year != 0 ? parts.year : WosReferenceParts(reference.unstructured).year;
+      year =
+          found != 0 ? found : reference::WosReferenceParts(reference.unstructured).at.year_value;
     }
-    if (parts.year != year) parts = YearFirst(std::move(parts.authors), parts.rest, year);
+    if (found != year) parts = reference::WithYearFirst(parts, year);
     if (!reference.doi.empty() &&
         FoldKey(reference.unstructured).find(FoldKey(reference.doi)) == std::string::npos) {
-      parts.rest += ", DOI " + reference.doi;
+      reference::AppendToRest(parts, ", DOI " + reference.doi);
     }
     return parts;
   }
-  Paper shaped;
-  if (!reference.author.empty()) shaped.authors.push_back(SurnameFirst(reference.author));
+  reference::WorkFields fields;
+  if (!reference.author.empty())
+    fields.authors.push_back(reference::SurnameFirst(reference.author));
   if (!reference.article_title.empty()) {
-    shaped.title = reference.article_title;
-    shaped.source_title =
+    fields.title = reference.article_title;
+    fields.source =
         !reference.journal_title.empty() ? reference.journal_title : reference.volume_title;
   } else if (!reference.volume_title.empty()) {
-    shaped.title = reference.volume_title;
-    shaped.source_title = reference.series_title;
+    fields.title = reference.volume_title;
+    fields.source = reference.series_title;
   } else {
-    shaped.source_title = reference.journal_title;
+    fields.source = reference.journal_title;
   }
-  shaped.volume = reference.volume;
-  shaped.start_page = reference.first_page;
-  shaped.doi = reference.doi;
-  if (reference.year != 0) shaped.year = std::to_string(reference.year);
-  return ReferenceToWork(shaped);
+  fields.volume = reference.volume;
+  fields.first_page = reference.first_page;
+  fields.doi = reference.doi;
+  fields.year = reference.year;
+  return reference::StructuredParts(fields);
 }
 
 }  // namespace
@@ -255,13 +262,13 @@ void ReadCrossref(InputFile& file, CitedWorks& cited, const PaperSink& sink,
     MapWork(object, /*citing=*/true, paper, work);
     paper.references.reserve(work.references.size());
     for (const CrossrefReference& reference : work.references) {
-      ReferenceParts own = OwnParts(reference);
-      if (own.authors.empty() && own.rest.empty()) {
+      reference::Parts own = OwnParts(reference);
+      if (own.text.empty()) {
         // {"key": "…"} alone: nothing to write, where it would stand as an empty row.
         paper.changes.push_back("a reference without DOI, text or fields: left out");
         continue;
       }
-      if (own.year == 0 && !reference.doi.empty()) {
+      if (own.at.year_value == 0 && !reference.doi.empty()) {
         if (const CitedReference* found = cited.FindDoi(reference.doi)) {
           paper.references.push_back(*found);
           continue;

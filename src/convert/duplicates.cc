@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
 namespace refyears::convert {
 

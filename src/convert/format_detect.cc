@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/text_util.h"
 #include "convert/free_formats.h"
-#include "convert/text_util.h"
 
 namespace refyears::convert {
 

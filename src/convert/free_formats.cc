@@ -1,6 +1,6 @@
 #include "convert/free_formats.h"
 
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
 namespace refyears::convert {
 

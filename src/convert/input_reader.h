@@ -11,9 +11,12 @@
 #include "convert/file_io.h"
 #include "convert/paper.h"
 #include "convert/prepared_paper.h"
-#include "convert/reference_layouts.h"
+#include "reference/scopus_layouts.h"
 
 namespace refyears::convert {
+
+// The layouts of Scopus References cells, counted per input.
+using reference::Layout;
 
 enum class Format {
   kUnknown,

@@ -1,7 +1,7 @@
 #include "convert/json_value.h"
 
+#include "base/text_util.h"
 #include "convert/json_records.h"
-#include "convert/text_util.h"
 
 namespace refyears::convert {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_util.h"
 #include "convert/cited_works.h"
-#include "convert/display_names.h"
 #include "convert/free_readers.h"
 #include "convert/json_value.h"
-#include "convert/text_util.h"
+#include "reference/display_names.h"
 
 namespace refyears::convert {
 
@@ -96,7 +96,7 @@ void MapAuthorships(json::value authorships, Paper& paper, bool citing) {
         if (author.type() != json::json_type::object) continue;
         for (json::field item : author.get_object()) {
           if (item.unescaped_key() == std::string_view("display_name")) {
-            std::string name = SurnameFirst(JsonText(item.value()));
+            std::string name = reference::SurnameFirst(JsonText(item.value()));
             if (!name.empty()) paper.authors.push_back(std::move(name));
           }
         }

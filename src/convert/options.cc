@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
 namespace refyears::convert {
 

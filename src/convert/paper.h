@@ -7,14 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "reference/writing.h"
+
 namespace refyears::convert {
 
-// A cited reference as it will be written, with the year that the source gives
-// for it (0 when it gives none).
-struct CitedReference {
-  std::string text;
-  int year = 0;
-};
+using reference::CitedReference;
 
 struct Paper {
   std::string type;  // RIS type: JOUR, CONF, CHAP, BOOK, ...

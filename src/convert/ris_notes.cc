@@ -1,6 +1,6 @@
 #include "convert/ris_notes.h"
 
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
 namespace refyears::convert {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
 namespace refyears::convert {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "base/cores.h"
+#include "base/text_util.h"
+#include "convert/csv_authors.h"
 #include "convert/csv_reader.h"
 #include "convert/input_reader.h"
-#include "convert/names.h"
 #include "convert/ordered_workers.h"
+#include "convert/paper_references.h"
 #include "convert/prepared_paper.h"
-#include "convert/reference_layouts.h"
-#include "convert/reference_shape.h"
-#include "convert/text_util.h"
+#include "reference/scopus_layouts.h"
 
 namespace refyears::convert {
 
@@ -171,10 +171,10 @@ void MapRecord(const Columns& columns, const Row& row, Paper& paper, Layout& lay
   paper.had_references_field = !cell.empty();
   if (!cell.empty()) {
     std::string one_line = OneLine(cell);
-    Layout layout = DetectLayout(one_line, layout_hint);
+    Layout layout = reference::DetectLayout(one_line, layout_hint);
     layout_hint = layout;
     ++figures.cells_per_layout[static_cast<int>(layout)];
-    AddReferences(paper, SplitReferences(one_line, layout));
+    AddReferences(paper, reference::SplitReferences(one_line, layout));
   }
 }
 

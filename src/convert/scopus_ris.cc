@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text_util.h"
 #include "convert/input_reader.h"
-#include "convert/reference_shape.h"
+#include "convert/paper_references.h"
 #include "convert/ris_notes.h"
-#include "convert/text_util.h"
+#include "reference/classic_text.h"
 
 namespace refyears::convert {
 
@@ -194,9 +195,10 @@ class RisRecordReader {
   }
 
   void Emit() {
-    std::vector<ReferenceParts> references;
+    std::vector<reference::Parts> references;
     references.reserve(reference_lines_.size());
-    for (const std::string& text : reference_lines_) references.push_back(ClassicParts(text));
+    for (const std::string& text : reference_lines_)
+      references.push_back(reference::ClassicParts(text));
     AddReferences(paper_, std::move(references));
     if (!reference_lines_.empty()) ++figures_.cells_per_layout[static_cast<int>(Layout::kClassic)];
     ++figures_.records;

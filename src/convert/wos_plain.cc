@@ -3,8 +3,8 @@
 // blanks, "EF" at the end (often without a final line end).
 #include <string>
 
+#include "base/text_util.h"
 #include "convert/input_reader.h"
-#include "convert/text_util.h"
 #include "convert/wos_record.h"
 
 namespace refyears::convert {

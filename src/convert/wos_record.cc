@@ -1,9 +1,9 @@
 #include "convert/wos_record.h"
 
-#include "convert/names.h"
-#include "convert/reference_layouts.h"
-#include "convert/reference_shape.h"
-#include "convert/text_util.h"
+#include "base/text_util.h"
+#include "convert/paper_references.h"
+#include "reference/names.h"
+#include "reference/wos_reference.h"
 
 namespace refyears::convert {
 
@@ -80,7 +80,7 @@ void MapWosRecord(const WosFields& fields, Paper& paper) {
   paper.issn = First(fields, "SN");
   if (paper.issn.empty()) paper.issn = First(fields, "EI");
   for (const std::string& author : Items(fields, "AU"))
-    paper.authors.push_back(FromWosName(author));
+    paper.authors.push_back(reference::FromWosName(author));
   for (const std::string& address : Items(fields, "C1")) {
     std::string bare = WithoutAuthorGroup(address);
     if (!bare.empty()) paper.addresses.push_back(bare);
@@ -107,11 +107,11 @@ void MapWosRecord(const WosFields& fields, Paper& paper) {
 
   const std::vector<std::string>& references = Items(fields, "CR");
   paper.had_references_field = !references.empty();
-  std::vector<ReferenceParts> parts;
+  std::vector<reference::Parts> parts;
   parts.reserve(references.size());
   for (const std::string& reference : references) {
     std::string one_line = OneLine(reference);
-    if (!one_line.empty()) parts.push_back(WosReferenceParts(one_line));
+    if (!one_line.empty()) parts.push_back(reference::WosReferenceParts(one_line));
   }
   AddReferences(paper, std::move(parts));
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_util.h"
 #include "convert/input_reader.h"
-#include "convert/text_util.h"
 #include "convert/wos_record.h"
 
 namespace refyears::convert {

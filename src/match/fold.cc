@@ -6,6 +6,8 @@
 #include <utf8proc.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "match/work_matcher.h"
 
@@ -97,21 +99,6 @@ void AppendFoldedCodePoint(utf8proc_int32_t cp, std::string* out) {
   for (utf8proc_ssize_t k = 0; k < n; ++k) AppendCodePoint(parts[k], out);
 }
 
-bool LetterOfCategory(std::string_view text, std::size_t i, std::size_t* length,
-                      utf8proc_category_t wanted) {
-  auto c = static_cast<unsigned char>(text[i]);
-  *length = 1;
-  if (c < 0x80) {
-    return wanted == UTF8PROC_CATEGORY_LU ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z');
-  }
-  utf8proc_int32_t cp = 0;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + i,
-                                        static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-  if (n <= 0) return false;
-  *length = static_cast<std::size_t>(n);
-  return utf8proc_category(cp) == wanted;
-}
-
 }  // namespace
 
 // For each ASCII byte: its folded form (a lower-case letter or a digit), or 0
@@ -132,6 +119,10 @@ void AppendFolded(std::string_view text, std::string* out) {
   while (i < size) {
     // A run of ASCII bytes through the table, written in place.
     std::size_t run = i;
+    for (std::uint64_t eight; run + 8 <= size; run += 8) {  // eight bytes at a time
+      std::memcpy(&eight, bytes + run, 8);
+      if (eight & 0x8080808080808080ull) break;
+    }
     while (run < size && bytes[run] < 0x80) ++run;
     if (run > i) {
       std::size_t at = out->size();
@@ -155,14 +146,6 @@ void AppendFolded(std::string_view text, std::string* out) {
     AppendFoldedCodePoint(cp, out);
     i += static_cast<std::size_t>(n);
   }
-}
-
-bool IsUpperLetterAt(std::string_view text, std::size_t i, std::size_t* length) {
-  return LetterOfCategory(text, i, length, UTF8PROC_CATEGORY_LU);
-}
-
-bool IsLowerLetterAt(std::string_view text, std::size_t i, std::size_t* length) {
-  return LetterOfCategory(text, i, length, UTF8PROC_CATEGORY_LL);
 }
 
 std::string FoldText(std::string_view text) {

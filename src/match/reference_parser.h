@@ -1,13 +1,8 @@
-// Splits one cited-reference text into the parts the matcher compares.
-//
-// Shapes read (all as stored in cr):
-//   Scopus, with a title:  Greaves, S., Kanai, Y., Shingled recording (2010) IEEE Trans. Magn.,
-//                          46 (6), pp. 1460-1463. , DOI 10.1109/x;
-//   Scopus, no title:      Kang, W., Huang, Y., (2016) Proc. IEEE, 104, pp. 2040-2061
-//   no author:             (2009) Angew. Chem., 121, pp. 10093-10097
-//   Web of Science:        Marx W, 2014, J ASSOC INF SCI TEC, V65, P751, DOI 10.1002/asi.23089
-//                          (also with the year in parentheses: Marx W, (2014) J ASSOC ...)
-// Every part is folded (see fold.h); a part the text does not show stays empty.
+// One cited-reference text in the parts the matcher compares. Where each
+// part stands is the library's reading of the written text
+// (reference/written_reader.h, which lists the shapes read); here the parts
+// are folded (see fold.h) and the words of the title and the source taken.
+// A part the text does not show stays empty.
 #pragma once
 
 #include <string>

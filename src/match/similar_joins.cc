@@ -51,7 +51,7 @@ bool InitialsAgree(std::string_view a, std::string_view b) {
   return b.find(a[0]) != std::string_view::npos || a.find(b[0]) != std::string_view::npos;
 }
 
-bool Titled(const ParsedReference& r) { return r.title_tokens.size() >= kMinTitle; }
+bool Titled(const PartViews& r) { return r.title_tokens.size() >= kMinTitle; }
 
 // Two titles name one work: most words shared (typos and shortened words
 // counted), or the shorter is the longer without its subtitle.
@@ -67,7 +67,7 @@ struct SourceMatch {
   bool same = false;
   bool close = false;
 };
-SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+SourceMatch CompareSources(Words a, Words b) {
   if (a.empty() || b.empty()) return {};
   WordsSimilarity s = CompareWords(a, b, 1);
   const bool same = s.contained >= 0.99;
@@ -76,56 +76,37 @@ SourceMatch CompareSources(const std::vector<std::string>& a, const std::vector<
 
 }  // namespace
 
-std::uint64_t TitleBits(const std::vector<std::string>& words) {
-  std::uint64_t bits = 0;
-  for (const std::string& w : words) {
-    const unsigned first = static_cast<unsigned char>(w[0]);
-    const unsigned second = w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u;
-    bits |= std::uint64_t{1} << ((first * 31 + second) % 64);
-  }
-  return bits;
-}
-
-void SetParts(const ParsedReference& r, TextParts* t) {
-  t->reference = &r;
-  t->title_bits = TitleBits(r.title_tokens);
-  t->titled = Titled(r);
-  t->named = !r.anonymous && !r.surname.empty();
-  const std::string& s = r.surname;
-  t->surname_head = t->surname_tail = 0;
-  for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
-    t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
-    t->surname_tail = t->surname_tail << 8 | static_cast<unsigned char>(s[s.size() - 1 - i]);
-  }
-}
-
-bool TitlesAgree(const ParsedReference& a, const ParsedReference& b) {
-  if (!Titled(a) || !Titled(b)) return true;
-  WordsSimilarity s = CompareWords(a.title_tokens, b.title_tokens, 3);
+bool TitlesAgree(const TextParts& a, const TextParts& b) {
+  if (!Titled(*a.parsed) || !Titled(*b.parsed)) return true;
+  WordsSimilarity s = CompareWords(a.parsed->title_tokens, b.parsed->title_tokens, 3);
   return s.set >= 0.5 || (s.contained >= 0.99 && s.in_front);
 }
 
-Judgement JudgePair(const TextParts& a, const TextParts& b) {
-  Judgement no;
-  // First what the small records tell.
-  if (!a.named || !b.named) return no;
+bool MayBeOneWork(const TextParts& a, const TextParts& b) {
+  if (!a.named || !b.named) return false;
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
-    return no;
+    return false;
   }
-  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return no;
+  if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return false;
   if (a.surname_head != b.surname_head && a.surname_tail != b.surname_tail &&
       (a.surname_head >> 24) != (b.surname_head >> 24)) {
-    return no;  // no common end (particles) and another first letter (typos)
+    return false;  // no common end (particles) and another first letter (typos)
   }
   if (a.titled && b.titled) {
     // Most words in common show in the bits: fewer than half of the bits of
     // the smaller title shared, and the titles are different ones.
     const int shared = std::popcount(a.title_bits & b.title_bits);
     const int fewer = std::min(std::popcount(a.title_bits), std::popcount(b.title_bits));
-    if (2 * shared < fewer) return no;
+    if (2 * shared < fewer) return false;
   }
-  const ParsedReference& x = *a.reference;
-  const ParsedReference& y = *b.reference;
+  return true;
+}
+
+Judgement JudgePair(const TextParts& a, const TextParts& b) {
+  Judgement no;
+  if (!MayBeOneWork(a, b)) return no;
+  const PartViews& x = *a.parsed;
+  const PartViews& y = *b.parsed;
   const Authors authors = CompareSurnames(x.surname, y.surname);
   if (authors == Authors::kDiffer) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
@@ -157,8 +138,8 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   SourceMatch source = CompareSources(x.source_tokens, y.source_tokens);
   if (!source.same && Titled(x) != Titled(y)) {
-    const ParsedReference& titled = Titled(x) ? x : y;
-    const ParsedReference& other = Titled(x) ? y : x;
+    const PartViews& titled = Titled(x) ? x : y;
+    const PartViews& other = Titled(x) ? y : x;
     WordsSimilarity s = CompareWords(titled.title_tokens, other.source_tokens, 3);
     source.same = source.close =
         SameTitle(s, std::min(titled.title_tokens.size(), other.source_tokens.size()));
@@ -187,13 +168,50 @@ struct SortKeys {
   }
 };
 
-// The first eight bytes of a key as a number that sorts as the bytes do.
-std::uint64_t Prefix(std::string_view key) {
+// Eight bytes of a key from `from` on, as a number that sorts as the bytes do.
+std::uint64_t Prefix(std::string_view key, std::size_t from) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = from; i < from + 8; ++i) {
     v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
   }
   return v;
+}
+
+// A text in one order: sixteen bytes of its key inside the entry, so that
+// the sort reads the key's bytes only where these are equal.
+struct SortEntry {
+  std::uint64_t head, next;  // the key's bytes from the depth being sorted on
+  std::uint32_t text;
+  std::uint32_t size;  // the key's size
+};
+
+// Sorts entries [begin, end), whose keys agree in their first `depth` bytes,
+// by the rest of their keys and then by text: sixteen bytes at a time, each
+// run of keys equal so far and longer than that sorted again on the next.
+void SortFrom(std::vector<SortEntry>& entries, std::size_t begin, std::size_t end,
+              std::size_t depth, const SortKeys& keys) {
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::string_view key = keys.Of(entries[i].text);
+    entries[i].head = Prefix(key, depth);
+    entries[i].next = Prefix(key, depth + 8);
+  }
+  auto longer = [depth](const SortEntry& e) { return e.size > depth + 16; };
+  // Where the sixteen bytes agree, a key that ends among them is the front of
+  // the other: the shorter first.
+  std::sort(entries.begin() + begin, entries.begin() + end,
+            [&](const SortEntry& l, const SortEntry& r) {
+              if (l.head != r.head) return l.head < r.head;
+              if (l.next != r.next) return l.next < r.next;
+              if (longer(l) != longer(r)) return longer(r);
+              return l.size != r.size ? l.size < r.size : l.text < r.text;
+            });
+  for (std::size_t i = begin, j; i < end; i = j) {
+    for (j = i + 1; j < end && entries[j].head == entries[i].head &&
+                    entries[j].next == entries[i].next && longer(entries[j]) == longer(entries[i]);
+         ++j) {
+    }
+    if (j - i > 1 && longer(entries[i])) SortFrom(entries, i, j, depth + 16, keys);
+  }
 }
 
 // One order of the texts, by a key made of their parts; ties keep the
@@ -201,27 +219,24 @@ std::uint64_t Prefix(std::string_view key) {
 template <typename MakeKey>
 std::vector<std::uint32_t> SortedBy(const std::vector<TextParts>& parts, SortKeys* keys,
                                     MakeKey make_key) {
-  std::vector<std::uint32_t> order;
-  order.reserve(parts.size());
   keys->bytes.clear();
   keys->spans.assign(parts.size(), {0, 0});
-  std::vector<std::uint64_t> prefix(parts.size());
+  std::vector<SortEntry> entries;
+  entries.reserve(parts.size());
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
     const std::size_t start = keys->bytes.size();
-    if (make_key(*parts[i].reference, parts[i], &keys->bytes)) {
-      keys->spans[i] = {static_cast<std::uint32_t>(start),
-                        static_cast<std::uint32_t>(keys->bytes.size() - start)};
-      order.push_back(i);
-      prefix[i] = Prefix(keys->Of(i));
+    if (make_key(parts[i], &keys->bytes)) {
+      const auto size = static_cast<std::uint32_t>(keys->bytes.size() - start);
+      keys->spans[i] = {static_cast<std::uint32_t>(start), size};
+      entries.push_back({0, 0, i, size});
     } else {
       keys->bytes.resize(start);
     }
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
-    if (prefix[l] != prefix[r]) return prefix[l] < prefix[r];
-    int c = keys->Of(l).compare(keys->Of(r));
-    return c != 0 ? c < 0 : l < r;
-  });
+  SortFrom(entries, 0, entries.size(), 0, *keys);
+  std::vector<std::uint32_t> order;
+  order.reserve(entries.size());
+  for (const SortEntry& e : entries) order.push_back(e.text);
   return order;
 }
 
@@ -234,21 +249,21 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> BlocksBy(const std::vector<
   blocks.reserve(parts.size());
   std::uint64_t h = 0;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {
-    if (hash_of(*parts[i].reference, parts[i], &h)) blocks.emplace_back(h, i);
+    if (hash_of(parts[i], &h)) blocks.emplace_back(h, i);
   }
   std::sort(blocks.begin(), blocks.end());
   return blocks;
 }
 
-void AppendWords(const std::vector<std::string>& words, std::size_t limit, std::string* key) {
+void AppendWords(Words words, std::size_t limit, std::string* key) {
   for (std::size_t i = 0; i < words.size() && i < limit; ++i) key->append(words[i]).push_back(' ');
 }
 
-const std::vector<std::string>& NameWords(const ParsedReference& r) {
+Words NameWords(const PartViews& r) {
   return r.title_tokens.size() >= 2 ? r.title_tokens : r.source_tokens;
 }
 
-bool Usable(const ParsedReference& r) { return !r.anonymous && !r.surname.empty(); }
+bool Usable(const TextParts& r) { return r.named; }
 
 }  // namespace
 
@@ -256,7 +271,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   std::vector<Pair> short_forms;
   SortKeys keys;
   auto judge = [&](std::uint32_t a, std::uint32_t b) {
-    if (joiner->Find(a) == joiner->Find(b)) return;
+    // The small records first: most pairs end there, before their groups are looked up.
+    if (!MayBeOneWork(parts[a], parts[b]) || joiner->Find(a) == joiner->Find(b)) return;
     Judgement judged = JudgePair(parts[a], parts[b]);
     if (judged.verdict == Verdict::kSameWork) {
       joiner->Join(a, b, judged.rule, true, judged.pages_differ);
@@ -292,49 +308,49 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // By surname; the orders led by the surname then serve only the surnames of many texts.
   std::vector<bool> in_small_block(parts.size(), false);
   compare_blocks(BlocksBy(parts,
-                          [&](const ParsedReference& r, const TextParts&, std::uint64_t* h) {
-                            *h = hash(r.surname);
+                          [&](const TextParts& r, std::uint64_t* h) {
+                            *h = hash(r.parsed->surname);
                             return Usable(r);
                           }),
                  &in_small_block);
   // By volume and first page: the same article under surnames written differently.
   compare_blocks(BlocksBy(parts,
-                          [&](const ParsedReference& r, const TextParts& t, std::uint64_t* h) {
-                            *h = hash(r.volume) * 0x9E3779B97F4A7C15ull ^ hash(r.first_page);
-                            return Usable(r) && t.volume != WorkJoiner::kNone &&
-                                   t.page != WorkJoiner::kNone;
+                          [&](const TextParts& r, std::uint64_t* h) {
+                            *h = hash(r.parsed->volume_text) * 0x9E3779B97F4A7C15ull ^
+                                 hash(r.parsed->page_text);
+                            return Usable(r) && r.volume != WorkJoiner::kNone &&
+                                   r.page != WorkJoiner::kNone;
                           }),
                  nullptr);
+  compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
+    if (!Usable(r) || r.parsed->source_tokens.empty() || in_small_block[&r - parts.data()])
+      return false;
+    key->append(r.parsed->surname).push_back(kSeparator);
+    AppendWords(r.parsed->source_tokens, 6, key);
+    return true;
+  }));
+  compare_neighbours(SortedBy(parts, &keys, [&](const TextParts& r, std::string* key) {
+    if (!Usable(r) || in_small_block[&r - parts.data()]) return false;
+    key->append(r.parsed->surname).push_back(kSeparator);
+    AppendWords(NameWords(*r.parsed), 6, key);
+    return true;
+  }));
   compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || r.source_tokens.empty() || in_small_block[&t - parts.data()])
-          return false;
-        key->append(r.surname).push_back(kSeparator);
-        AppendWords(r.source_tokens, 6, key);
-        return true;
-      }));
-  compare_neighbours(
-      SortedBy(parts, &keys, [&](const ParsedReference& r, const TextParts& t, std::string* key) {
-        if (!Usable(r) || in_small_block[&t - parts.data()]) return false;
-        key->append(r.surname).push_back(kSeparator);
-        AppendWords(NameWords(r), 6, key);
-        return true;
-      }));
-  compare_neighbours(
-      SortedBy(parts, &keys,
-               [&](const ParsedReference& r, const TextParts&, std::string* key) {
-                 if (!Usable(r)) return false;
-                 key->append(r.surname.rbegin(), r.surname.rend()).push_back(kSeparator);
-                 AppendWords(NameWords(r), 2, key);
-                 return true;
-               }),
+      SortedBy(
+          parts, &keys,
+          [&](const TextParts& r, std::string* key) {
+            if (!Usable(r)) return false;
+            key->append(r.parsed->surname.rbegin(), r.parsed->surname.rend()).push_back(kSeparator);
+            AppendWords(NameWords(*r.parsed), 2, key);
+            return true;
+          }),
       kNarrowWindow);
   compare_neighbours(SortedBy(parts, &keys,
-                              [&](const ParsedReference& r, const TextParts&, std::string* key) {
-                                if (!Usable(r) || NameWords(r).empty()) return false;
-                                AppendWords(NameWords(r), 3, key);
+                              [&](const TextParts& r, std::string* key) {
+                                if (!Usable(r) || NameWords(*r.parsed).empty()) return false;
+                                AppendWords(NameWords(*r.parsed), 3, key);
                                 key->push_back(kSeparator);
-                                key->append(r.surname);
+                                key->append(r.parsed->surname);
                                 return true;
                               }),
                      kNarrowWindow);
@@ -343,8 +359,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
   // The partners of each text without a title of its own: the works it might be.
   std::vector<std::vector<std::uint32_t>> partners(parts.size());
   for (const Pair& p : short_forms) {
-    if (!Titled(*parts[p.a].reference)) partners[p.a].push_back(p.b);
-    if (!Titled(*parts[p.b].reference)) partners[p.b].push_back(p.a);
+    if (!Titled(*parts[p.a].parsed)) partners[p.a].push_back(p.b);
+    if (!Titled(*parts[p.b].parsed)) partners[p.b].push_back(p.a);
   }
   std::vector<std::uint32_t> roots;
   for (std::uint32_t i = 0; i < parts.size(); ++i) {

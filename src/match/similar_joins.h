@@ -14,33 +14,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "match/reference_parser.h"
+#include "match/text_parts.h"
 #include "match/work_joiner.h"
 
 namespace refyears::match {
-
-// One text's parts with its volume, first page and DOI as small numbers.
-// The numbers come first, in one small record per text, so that most pairs
-// are told apart without reaching the parsed strings.
-struct TextParts {
-  const ParsedReference* reference = nullptr;
-  std::int32_t volume = WorkJoiner::kNone;
-  std::int32_t page = WorkJoiner::kNone;
-  std::int32_t doi = WorkJoiner::kNone;
-  // One bit per title word, by its first two letters: titles that share few
-  // bits share few words, and are told apart without comparing the words.
-  std::uint64_t title_bits = 0;
-  bool titled = false;  // two significant title words or more
-  bool named = false;   // a first author with a surname
-  // The surname's first and last four bytes (zero-padded), and its first
-  // byte: two surnames that share neither end nor first letter differ.
-  std::uint32_t surname_head = 0, surname_tail = 0;
-};
-
-// The title bits of `words`.
-std::uint64_t TitleBits(const std::vector<std::string>& words);
-// Fills the fields of `parts` that come from its parsed reference.
-void SetParts(const ParsedReference& reference, TextParts* parts);
 
 enum class Verdict {
   kApart,
@@ -54,10 +31,14 @@ struct Judgement {
   bool pages_differ = false;  // joined although their first pages differ (the same title)
 };
 
+// What the small records tell alone: false when the two texts are plainly
+// different works (JudgePair then says kApart).
+bool MayBeOneWork(const TextParts& a, const TextParts& b);
+
 Judgement JudgePair(const TextParts& a, const TextParts& b);
 
 // True unless both texts have titles that name different works.
-bool TitlesAgree(const ParsedReference& a, const ParsedReference& b);
+bool TitlesAgree(const TextParts& a, const TextParts& b);
 
 // Finds and makes the joins of similar texts, after the exact keys' joins.
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace refyears::match {
@@ -44,6 +45,16 @@ bool IsShortenedForm(std::string_view shorter, std::string_view full) {
   return true;
 }
 
+// a == b, with the sizes and first bytes compared in place (most words differ there).
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
+// A word's first byte, or 256 for an empty word.
+std::uint16_t FirstByte(std::string_view w) {
+  return w.empty() ? 256 : static_cast<unsigned char>(w[0]);
+}
+
 bool IsNumber(std::string_view w) {
   return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -51,6 +62,8 @@ bool IsNumber(std::string_view w) {
 }  // namespace
 
 WordMatch MatchWords(std::string_view a, std::string_view b, std::size_t min_shortened) {
+  // Every match keeps the first letter: most pairs of words end here.
+  if (!a.empty() && !b.empty() && a[0] != b[0]) return WordMatch::kNone;
   if (a == b) return WordMatch::kEqual;
   // Numbers are equal or different: "2" is no typo of "3".
   if (IsNumber(a) || IsNumber(b)) return WordMatch::kNone;
@@ -67,8 +80,8 @@ WordMatch MatchWords(std::string_view a, std::string_view b, std::size_t min_sho
   return WordMatch::kNone;
 }
 
-WordsSimilarity CompareWords(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                             std::size_t min_shortened) {
+WordsSimilarity CompareWords(std::span<const std::string_view> a,
+                             std::span<const std::string_view> b, std::size_t min_shortened) {
   WordsSimilarity s;
   if (a.empty() || b.empty()) return s;
   const auto& shorter = a.size() <= b.size() ? a : b;
@@ -85,23 +98,38 @@ WordsSimilarity CompareWords(const std::vector<std::string>& a, const std::vecto
     last = std::max(last, j);
   };
   const std::size_t m = std::min<std::size_t>(shorter.size(), 64);
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      if (!(taken >> j & 1) && shorter[i] == longer[j]) {
+  // Words match only with the same first byte (see MatchWords), so each word
+  // of the shorter list is tried only against the words of the longer that
+  // begin as it does (or are empty, which are tried with all).
+  std::array<std::uint16_t, 64> first;
+  std::uint64_t empty = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    first[j] = FirstByte(longer[j]);
+    empty |= std::uint64_t{longer[j].empty()} << j;
+  }
+  auto candidates = [&](std::string_view word) {
+    if (word.empty()) return ~taken & (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+    const std::uint16_t f = FirstByte(word);
+    std::uint64_t same = empty;
+    for (std::size_t j = 0; j < n; ++j) same |= std::uint64_t{first[j] == f} << j;
+    return same & ~taken;
+  };
+  // In the order of the longer list, the first word that `fits`.
+  auto first_fit = [&](std::size_t i, auto fits) {
+    for (std::uint64_t c = candidates(shorter[i]); c != 0; c &= c - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(c));
+      if (fits(shorter[i], longer[j])) {
         take(i, j);
-        break;
+        return;
       }
     }
-  }
+  };
+  for (std::size_t i = 0; i < m; ++i) first_fit(i, SameWord);
   for (std::size_t i = 0; i < m; ++i) {
     if (matched_shorter >> i & 1) continue;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (!(taken >> j & 1) &&
-          MatchWords(shorter[i], longer[j], min_shortened) != WordMatch::kNone) {
-        take(i, j);
-        break;
-      }
-    }
+    first_fit(i, [&](std::string_view x, std::string_view y) {
+      return MatchWords(x, y, min_shortened) != WordMatch::kNone;
+    });
   }
   s.set = static_cast<double>(s.matched) / static_cast<double>(longer.size());
   s.contained = static_cast<double>(s.matched) / static_cast<double>(shorter.size());

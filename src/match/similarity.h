@@ -6,9 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace refyears::match {
 
@@ -40,7 +39,7 @@ struct WordsSimilarity {
 
 // Greedy one-to-one matching of the words of `a` and `b`, equal words first,
 // then typos and shortened forms in order.
-WordsSimilarity CompareWords(const std::vector<std::string>& a, const std::vector<std::string>& b,
-                             std::size_t min_shortened);
+WordsSimilarity CompareWords(std::span<const std::string_view> a,
+                             std::span<const std::string_view> b, std::size_t min_shortened);
 
 }  // namespace refyears::match

@@ -13,10 +13,9 @@
 #include "match/work_matcher.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +23,7 @@
 #include "match/fold.h"
 #include "match/reference_parser.h"
 #include "match/similar_joins.h"
+#include "match/text_parts.h"
 #include "match/work_joiner.h"
 
 namespace refyears::match {
@@ -109,18 +109,12 @@ class KeyColumn {
 struct VariantKeys {
   KeyColumn doi, volume_page, title;
   std::vector<std::int32_t> volume, page, dois;  // interned, WorkJoiner::kNone when absent
-  // The parsed texts: of a small year in a pool kept from year to year, so
-  // that their buffers are reused rather than allocated again for each text;
-  // of a large year in `own`, freed with the year, so that a thread does not
-  // keep a large year's worth of buffers.
-  std::vector<ParsedReference>* parsed = nullptr;
-  std::unique_ptr<std::vector<ParsedReference>> own;
-  std::vector<TextParts> parts;
+  std::vector<TextParts> parts;                  // views into this thread's PartsStore
 };
 
 // Numbers for the distinct values of one part, in the order they first
 // appear, through an open-addressing table sized for the year: no allocation
-// per value. The values live in the year's parsed texts, which outlast it.
+// per value. The values live in the year's packed parts, which outlast it.
 class Interner {
  public:
   explicit Interner(std::size_t texts) {
@@ -146,12 +140,13 @@ class Interner {
   std::vector<std::string_view> values_;
 };
 
+// The texts of a year whose packed parts stay with the thread for the next
+// year: a small year reuses them, a large one gives back what it took beyond.
 constexpr std::size_t kPooledTexts = 16384;
 
-std::vector<ParsedReference>& Pool(std::size_t n) {
-  thread_local std::vector<ParsedReference> pool;
-  if (pool.size() < n) pool.resize(n);
-  return pool;
+PartsStore& ThreadStore() {
+  thread_local PartsStore store;
+  return store;
 }
 
 VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
@@ -162,36 +157,31 @@ VariantKeys KeysOf(const std::vector<ReferenceText>& texts) {
                    std::vector<std::int32_t>(n),
                    std::vector<std::int32_t>(n),
                    std::vector<std::int32_t>(n),
-                   nullptr,
-                   nullptr,
                    std::vector<TextParts>(n)};
-  if (n <= kPooledTexts) {
-    keys.parsed = &Pool(n);
-  } else {
-    keys.own = std::make_unique<std::vector<ParsedReference>>(n);
-    keys.parsed = keys.own.get();
-  }
+  PartsStore& store = ThreadStore();
+  store.Clear(kPooledTexts);
+  // One text at a time in buffers reused from text to text; what the rules
+  // need of it is packed into the store.
+  thread_local ParsedReference p;
   Interner volumes(n), pages(n), dois(n);
   char year[16];
   for (std::size_t i = 0; i < n; ++i) {
-    ParsedReference& p = (*keys.parsed)[i];
     ParseReferenceInto(texts[i].text, &p);
+    TextParts& t = keys.parts[i];
+    store.Add(p, &t);
     if (!p.doi.empty()) {
       keys.doi.Open(i) += p.doi;
       keys.doi.Close();
     }
-    keys.volume[i] = volumes.Of(p.volume);
-    keys.page[i] = pages.Of(p.first_page);
-    keys.dois[i] = dois.Of(p.doi);
-    TextParts& t = keys.parts[i];
-    SetParts(p, &t);
-    t.volume = keys.volume[i];
-    t.page = keys.page[i];
-    t.doi = keys.dois[i];
+    t.volume = keys.volume[i] = volumes.Of(t.parsed->volume_text);
+    t.page = keys.page[i] = pages.Of(t.parsed->page_text);
+    t.doi = keys.dois[i] = dois.Of(t.parsed->doi_text);
     // Without a named author and a year, author, volume and page say too little.
     if (p.anonymous || p.surname.empty() || p.year == 0) continue;
-    const int year_size =
-        std::snprintf(year, sizeof year, "%c%d%c", kSeparator, p.year, kSeparator);
+    year[0] = kSeparator;
+    char* end = std::to_chars(year + 1, year + sizeof year - 1, p.year).ptr;
+    *end++ = kSeparator;
+    const auto year_size = static_cast<std::size_t>(end - year);
     if (!p.volume.empty() && !p.first_page.empty()) {
       std::string& key = keys.volume_page.Open(i);
       key.append(p.surname).append(year, year_size).append(p.volume);
@@ -251,10 +241,10 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
   if (mode == Mode::kVariants) {
     std::vector<std::uint32_t> titled(n, WorkJoiner::kNoText);
     for (std::uint32_t i = 0; i < n; ++i) {
-      if ((*keys.parsed)[i].title_tokens.size() >= 2) titled[i] = i;
+      if (keys.parts[i].parsed->title_tokens.size() >= 2) titled[i] = i;
     }
     joiner.SetTitles(std::move(titled), [&keys](std::uint32_t a, std::uint32_t b) {
-      return TitlesAgree((*keys.parsed)[a], (*keys.parsed)[b]);
+      return TitlesAgree(keys.parts[a], keys.parts[b]);
     });
   }
   if (!decisions.empty()) ApplyDecisions(texts, decisions, &joiner);
@@ -278,7 +268,9 @@ std::vector<Membership> MatchYear(const std::vector<ReferenceText>& texts, Mode 
     JoinByKey(keys.title.Views(), "title", true, &joiner);
     JoinSimilar(keys.parts, &joiner);
   }
-  return joiner.Memberships();
+  std::vector<Membership> members = joiner.Memberships();
+  if (mode == Mode::kVariants) ThreadStore().Clear(kPooledTexts);
+  return members;
 }
 
 }  // namespace refyears::match

@@ -1,5 +1,5 @@
 // The small readers of the free sources' fields: OpenAlex IDs in their
-// forms, whole author names turned into "Surname, I.", BibTeX escapes.
+// forms, BibTeX escapes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "convert/bibtex_entry.h"
 #include "convert/cited_works.h"
-#include "convert/display_names.h"
 #include "convert/json_value.h"
 
 namespace refyears::convert {
@@ -74,25 +73,6 @@ TEST(DoiKey, DropsTheResolverAndFoldsCase) {
             "10.1016/j.jbusres.2021.04.070");
   EXPECT_EQ(DoiKey("doi:10.1000/X"), "10.1000/x");
   EXPECT_EQ(DoiKey(" 10.1000/x "), "10.1000/x");
-}
-
-TEST(SurnameFirst, PutsTheSurnameFirstWithInitials) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Francesca De Felice", "De Felice, F."},
-      {"Derek J. de Solla Price", "de Solla Price, D.J."},
-      {"Nees Jan van Eck", "van Eck, N.J."},
-      {"Jean-Paul Sartre", "Sartre, J.-P."},
-      {"F.R. Bach", "Bach, F.R."},
-      {"J. M. Borwein", "Borwein, J.M."},
-      {"Bach F.R.", "Bach, F.R."},
-      {"Smith, John", "Smith, J."},
-      {"Aristotle", "Aristotle"},
-      {"  ", ""},
-  };
-  for (const auto& [name, shaped] : cases) EXPECT_EQ(SurnameFirst(name), shaped) << name;
-  EXPECT_EQ(FamilyGiven("Candès", "Emmanuel J."), "Candès, E.J.");
-  EXPECT_EQ(FamilyGiven("Candès", "E.J."), "Candès, E.J.");
-  EXPECT_EQ(FamilyGiven("WHO", ""), "WHO");
 }
 
 TEST(BibtexText, UndoesTheEscapesOfTheExports) {

@@ -20,11 +20,12 @@
 #include "convert/free_readers.h"
 #include "convert/input_file.h"
 #include "convert/input_reader.h"
-#include "convert/reference_layouts.h"
-#include "convert/reference_shape.h"
 #include "convert/ris_writer.h"
 #include "match/reference_parser.h"
 #include "match/work_matcher.h"
+#include "reference/scopus_layouts.h"
+#include "reference/wos_reference.h"
+#include "reference/writing.h"
 #include "report/run_tables.h"
 #include "report/tables.h"
 #include "report/works_pass.h"
@@ -141,10 +142,10 @@ std::string Bibtex(const uint8_t* data, size_t size) {
 }
 
 // A written reference must fit the line the run reads back whole.
-std::string CheckFinished(convert::ReferenceParts parts) {
+std::string CheckFinished(reference::Parts parts) {
   std::vector<std::string> changes;
-  const convert::CitedReference reference = convert::FinishReference(std::move(parts), changes);
-  if (reference.text.size() > convert::kMaxReferenceBytes) {
+  const reference::CitedReference reference = reference::FinishReference(std::move(parts), changes);
+  if (reference.text.size() > reference::kMaxReferenceBytes) {
     return "a reference of " + std::to_string(reference.text.size()) + " bytes was written";
   }
   return "";
@@ -155,22 +156,22 @@ std::string CheckFinished(convert::ReferenceParts parts) {
 // them) and in each of the four, and as one Web of Science reference.
 std::string Layouts(const uint8_t* data, size_t size) {
   const std::string_view cell(reinterpret_cast<const char*>(data), size);
-  const convert::Layout detected = convert::DetectLayout(cell, convert::Layout::kNone);
-  const convert::Layout four[] = {convert::Layout::kClassic, convert::Layout::kYearLast,
-                                  convert::Layout::kSplitAuthors,
-                                  convert::Layout::kFirstAuthorFull};
-  std::vector<convert::Layout> layouts(std::begin(four), std::end(four));
+  const reference::Layout detected = reference::DetectLayout(cell, reference::Layout::kNone);
+  const reference::Layout four[] = {reference::Layout::kClassic, reference::Layout::kYearLast,
+                                    reference::Layout::kSplitAuthors,
+                                    reference::Layout::kFirstAuthorFull};
+  std::vector<reference::Layout> layouts(std::begin(four), std::end(four));
   if (std::find(layouts.begin(), layouts.end(), detected) == layouts.end()) {
     layouts.insert(layouts.begin(), detected);
   }
-  for (convert::Layout layout : layouts) {
-    for (convert::ReferenceParts& parts : convert::SplitReferences(cell, layout)) {
+  for (reference::Layout layout : layouts) {
+    for (reference::Parts& parts : reference::SplitReferences(cell, layout)) {
       std::string fault = CheckFinished(std::move(parts));
       if (!fault.empty())
-        return std::string("layout ") + convert::LayoutName(layout) + ": " + fault;
+        return std::string("layout ") + reference::LayoutName(layout) + ": " + fault;
     }
   }
-  return CheckFinished(convert::WosReferenceParts(cell));
+  return CheckFinished(reference::WosReferenceParts(cell));
 }
 
 std::string Reference(const uint8_t* data, size_t size) {

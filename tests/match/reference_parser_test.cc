@@ -136,6 +136,9 @@ TEST(ParseReference, TellsAnonymousAndCorporateAuthors) {
       {"World Health Organization, Global status report on alcohol and health (2014) WHO", false,
        true, "worldhealthorganization", "global status report alcohol"},
       {"English Heritage, 2001, TINT CASTL ASS SIGN", false, true, "englishheritage", ""},
+      // Web of Science marks a collective author with "*": its last word is no initials.
+      {"*AUSTR ICOMOS BURR, (1999) BURR CHART", false, true, "austricomosburr", ""},
+      {"*AM SOC AGR ENG, 2003, HON UN SOIL LOSS EQ", false, true, "amsocagreng", ""},
   };
   for (const auto& c : cases) {
     ParsedReference p = ParseReference(c.text);

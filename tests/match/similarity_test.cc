@@ -57,7 +57,7 @@ TEST(MatchWords, ReadsAbbreviationsCutWordsAndTypos) {
 }
 
 TEST(CompareWords, SharesOfTheWordsMatchedOneToOne) {
-  using Words = std::vector<std::string>;
+  using Words = std::vector<std::string_view>;
   const struct {
     Words a, b;
     std::size_t min_shortened, matched;

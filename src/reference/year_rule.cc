@@ -1,11 +1,11 @@
-#include "convert/year_rule.h"
+#include "reference/year_rule.h"
 
 #include <cmath>
 
 #include "base/text.h"
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 namespace {
 
@@ -79,4 +79,4 @@ int BareYear(std::string_view field) {
   return year >= 1000 && year <= 2100 ? year : 0;
 }
 
-}  // namespace refyears::convert
+}  // namespace refyears::reference

@@ -1,11 +1,11 @@
-#include "convert/display_names.h"
+#include "reference/display_names.h"
 
 #include <vector>
 
-#include "convert/names.h"
-#include "convert/text_util.h"
+#include "base/text_util.h"
+#include "reference/names.h"
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::string SurnameFirst(std::string_view name) {
   return initials.empty() ? surname : surname + ", " + initials;
 }
 
-}  // namespace refyears::convert
+}  // namespace refyears::reference

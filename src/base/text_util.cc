@@ -1,6 +1,6 @@
-#include "convert/text_util.h"
+#include "base/text_util.h"
 
-namespace refyears::convert {
+namespace refyears {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -59,4 +59,4 @@ std::string FoldKey(std::string_view text) {
   return key;
 }
 
-}  // namespace refyears::convert
+}  // namespace refyears

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 // "Francesca De Felice" -> "De Felice, F."; "F.R. Bach" -> "Bach, F.R.";
 // "Bach F.R." -> "Bach, F.R."; "Smith, John" -> "Smith, J."; a single word
@@ -18,4 +18,4 @@ std::string SurnameFirst(std::string_view name);
 // family name alone.
 std::string FamilyGiven(std::string_view family, std::string_view given);
 
-}  // namespace refyears::convert
+}  // namespace refyears::reference

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 // The year the run would store for `text`, 0 when it stores none.
 int RunYearRule(std::string_view text);
@@ -26,4 +26,4 @@ YearToken TrailingYearToken(std::string_view text);
 // A bare four-digit year field ("2014"), as Web of Science writes it; 0 otherwise.
 int BareYear(std::string_view field);
 
-}  // namespace refyears::convert
+}  // namespace refyears::reference

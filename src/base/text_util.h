@@ -1,5 +1,5 @@
-// Small byte-string helpers of the converter. Text is UTF-8 as the exports
-// carry it; only ASCII bytes are ever inspected or changed.
+// Small byte-string helpers of the converter and the cited-reference model. Text is UTF-8 as the
+// exports carry it; only ASCII bytes are ever inspected or changed.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "base/text.h"  // StartsWithNoCase
 
-namespace refyears::convert {
+namespace refyears {
 
 // ASCII blanks, tabs, CR, LF off both ends. Inline, since the reference
 // splitters call it for every piece.
@@ -42,4 +42,4 @@ bool IsAllDigits(std::string_view text);
 // are kept too): the form in which titles and DOIs are compared.
 std::string FoldKey(std::string_view text);
 
-}  // namespace refyears::convert
+}  // namespace refyears

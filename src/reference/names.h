@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 // True for Scopus initials: "W.", "J.J.", "K.-C.", "Th.", "M.U.".
 bool IsInitials(std::string_view token);
@@ -43,9 +43,4 @@ bool IsSurnameInitials(std::string_view name, bool loose_surname = false);
 // "*BIBL NAC") are kept.
 std::string FromWosName(std::string_view name);
 
-// The Authors cell of a Scopus CSV export as a list of "Surname, I." names. It
-// comes as "Aguiar L., Gagnepain P.", "Gong B.; Wang L.", "Bornmann, L., Marx,
-// W." or "M.U., Rehman, Mobeen Ur; H., Eesaar, Hassan".
-std::vector<std::string> ScopusCsvAuthors(std::string_view cell);
-
-}  // namespace refyears::convert
+}  // namespace refyears::reference

@@ -1,13 +1,14 @@
-#include "convert/reference_layouts.h"
+#include "reference/scopus_layouts.h"
 
 #include <optional>
 #include <string>
 
-#include "convert/names.h"
-#include "convert/text_util.h"
-#include "convert/year_rule.h"
+#include "base/text_util.h"
+#include "reference/classic_text.h"
+#include "reference/names.h"
+#include "reference/year_rule.h"
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 namespace {
 
@@ -76,8 +77,8 @@ bool DottedInitials(std::string_view field) {
 // Layouts b and c: the leading "Surname I." fields are the authors. They keep
 // one style of initials, so that a title such as "Generative AI" after
 // dotted names is not taken for one more author.
-ReferenceParts YearLastParts(std::vector<std::string> authors, std::string_view piece,
-                             std::optional<bool> dotted = std::nullopt) {
+Parts YearLastParts(std::vector<std::string> authors, std::string_view piece,
+                    std::optional<bool> dotted = std::nullopt) {
   YearToken token = TrailingYearToken(piece);
   std::string_view body = token.year != 0 ? WithoutTrailingYear(piece, token) : Trim(piece);
   while (true) {
@@ -97,7 +98,7 @@ ReferenceParts YearLastParts(std::vector<std::string> authors, std::string_view 
 }
 
 // Layout d: "Surname, Given Names, rest, (YYYY)".
-ReferenceParts FirstAuthorFullParts(std::string_view piece) {
+Parts FirstAuthorFullParts(std::string_view piece) {
   YearToken token = TrailingYearToken(piece);
   std::string_view body = token.year != 0 ? WithoutTrailingYear(piece, token) : Trim(piece);
   size_t first = body.find(", ");
@@ -206,9 +207,9 @@ struct Gathered {
   bool closed = false;  // its last piece ends in "(YYYY)"
 };
 
-ReferenceParts Finish(std::string_view cell, Gathered& gathered, Layout layout) {
+Parts Finish(std::string_view cell, Gathered& gathered, Layout layout) {
   std::string_view text = cell.substr(gathered.begin, gathered.end - gathered.begin);
-  ReferenceParts parts;
+  Parts parts;
   if (gathered.pieces == 0) {
     // A list that ends in co-authors without their reference: keep the names.
     parts = YearFirst(std::move(gathered.co_authors), "", 0);
@@ -234,7 +235,7 @@ ReferenceParts Finish(std::string_view cell, Gathered& gathered, Layout layout) 
 // names no author of its own or at the end of the cell, are references
 // without a year themselves ("TechTarget Search Security Website"), not
 // co-authors.
-void TakeOddNamesApart(Gathered& gathered, std::vector<ReferenceParts>& references) {
+void TakeOddNamesApart(Gathered& gathered, std::vector<Parts>& references) {
   if (gathered.co_authors.empty() || gathered.odd_names.size() != gathered.co_authors.size()) {
     return;
   }
@@ -245,8 +246,8 @@ void TakeOddNamesApart(Gathered& gathered, std::vector<ReferenceParts>& referenc
 // Layouts b, c and d: a piece starts a new reference only after one that
 // ends in "(YYYY)" or where it begins an author list; otherwise the "; " was
 // part of a title or source.
-std::vector<ReferenceParts> SplitYearLast(std::string_view cell, Layout layout) {
-  std::vector<ReferenceParts> references;
+std::vector<Parts> SplitYearLast(std::string_view cell, Layout layout) {
+  std::vector<Parts> references;
   Gathered gathered;
   for (std::string_view piece : SplitViews(cell, "; ")) {
     size_t begin = static_cast<size_t>(piece.data() - cell.data());
@@ -283,37 +284,16 @@ std::vector<ReferenceParts> SplitYearLast(std::string_view cell, Layout layout) 
 
 }  // namespace
 
-std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout) {
+std::vector<Parts> SplitReferences(std::string_view cell, Layout layout) {
   if (layout == Layout::kYearLast || layout == Layout::kSplitAuthors ||
       layout == Layout::kFirstAuthorFull) {
     return SplitYearLast(cell, layout);
   }
-  std::vector<ReferenceParts> references;
+  std::vector<Parts> references;
   for (std::string_view piece : SplitViews(cell, "; ")) {
     references.push_back(ClassicParts(piece));
   }
   return references;
 }
 
-ReferenceParts WosReferenceParts(std::string_view reference) {
-  std::vector<std::string_view> fields = SplitViews(reference, ", ");
-  if (fields.empty()) return {};
-  size_t at = 0;
-  std::vector<std::string> authors;
-  int year = BareYear(fields[0]);
-  if (year != 0) {
-    at = 1;  // no author: "2014, J ASSOC INF SCI TEC"
-  } else {
-    authors.push_back(FromWosName(fields[0]));
-    at = 1;
-    if (fields.size() > 1 && (year = BareYear(fields[1])) != 0) at = 2;
-  }
-  std::string rest;
-  for (size_t i = at; i < fields.size(); ++i) {
-    if (!rest.empty()) rest += ", ";
-    rest.append(fields[i]);
-  }
-  return YearFirst(std::move(authors), rest, year);
-}
-
-}  // namespace refyears::convert
+}  // namespace refyears::reference

@@ -1,24 +1,26 @@
 // The References cell of a Scopus CSV export: its layout told apart per cell,
 // split into whole references, and each written so that the run's year rule
 // reads the year the source gives.
-#include "convert/reference_layouts.h"
+#include "reference/scopus_layouts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "convert/names.h"
-#include "convert/reference_shape.h"
-#include "convert/year_rule.h"
+#include "reference/classic_text.h"
+#include "reference/names.h"
+#include "reference/wos_reference.h"
+#include "reference/writing.h"
+#include "reference/year_rule.h"
 
-namespace refyears::convert {
+namespace refyears::reference {
 namespace {
 
 std::vector<std::string> Written(const std::string& cell, Layout layout) {
   std::vector<std::string> texts;
   std::vector<std::string> changes;
-  for (ReferenceParts& parts : SplitReferences(cell, layout)) {
+  for (Parts& parts : SplitReferences(cell, layout)) {
     texts.push_back(FinishReference(std::move(parts), changes).text);
   }
   return texts;
@@ -152,7 +154,7 @@ TEST(ReferenceLayouts, APieceStartsAReferenceOnlyAfterAYearOrWithAnAuthorList) {
     std::vector<std::string> texts;
     std::vector<int> gathered;
     std::vector<std::string> changes;
-    for (ReferenceParts& parts : SplitReferences(c.cell, c.layout)) {
+    for (Parts& parts : SplitReferences(c.cell, c.layout)) {
       for (const std::string& note : parts.notes) {
         if (note.starts_with("gathered from")) gathered.push_back(texts.size() + 1);
       }
@@ -240,20 +242,5 @@ TEST(FinishReference, ShortensTheAuthorListBeforeCuttingAndKeepsTheYear) {
   EXPECT_FALSE(changes.empty());
 }
 
-TEST(Names, ScopusAuthorCellsInEveryEraGiveClassicNames) {
-  struct {
-    const char* cell;
-    std::vector<std::string> authors;
-  } cases[] = {
-      {"Aguiar L., Gagnepain P.", {"Aguiar, L.", "Gagnepain, P."}},
-      {"Gong B.; Van Reenen J.; Siu K.-C.", {"Gong, B.", "Van Reenen, J.", "Siu, K.-C."}},
-      {"Bornmann, L., Daniel, H.-D.", {"Bornmann, L.", "Daniel, H.-D."}},
-      {"M.U., Rehman, Mobeen Ur; H., Eesaar, Hassan", {"Rehman, M.U.", "Eesaar, H."}},
-      {"M.U., Rehman, Mobeen Ur", {"Rehman, M.U."}},
-      {"[No author name available]", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ScopusCsvAuthors(c.cell), c.authors) << c.cell;
-}
-
 }  // namespace
-}  // namespace refyears::convert
+}  // namespace refyears::reference

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/reference_shape.h"
+#include "reference/parts.h"
 
-namespace refyears::convert {
+namespace refyears::reference {
 
 enum class Layout { kNone, kClassic, kYearLast, kSplitAuthors, kFirstAuthorFull };
 
@@ -25,9 +25,6 @@ const char* LayoutName(Layout layout);
 Layout DetectLayout(std::string_view cell, Layout hint);
 
 // The references of a cell in the given layout, taken apart for shaping.
-std::vector<ReferenceParts> SplitReferences(std::string_view cell, Layout layout);
+std::vector<Parts> SplitReferences(std::string_view cell, Layout layout);
 
-// A Web of Science reference, "Marx W, 2014, J ASSOC INF SCI TEC, V65, P751".
-ReferenceParts WosReferenceParts(std::string_view reference);
-
-}  // namespace refyears::convert
+}  // namespace refyears::reference
