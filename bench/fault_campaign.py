@@ -14,15 +14,17 @@ then run again without the fault. What is checked, per program:
   refyears          exit 0: every file it writes equals the undisturbed run's.
                     Otherwise the following refyears-report refuses, or
                     reports the new tables whole (the run was stopped after its
-                    last table); a report of the earlier run's tables is
-                    counted apart when the run left every file untouched.
+                    last table); never the earlier run's tables, which are not
+                    of the export in the folder. No table's temporary copy is
+                    left, but after SIGKILL (counted apart).
   refyears-report   exit 0: the report folder equals the undisturbed report of
                     the same tables; a table cut, with a wrong record count, a
                     damaged header or brought in from another run is refused
                     or changes nothing. Otherwise the earlier report is whole,
                     the run's tables are untouched and nothing is left beside
                     (after a signal that ends it at once, the next report
-                    removes what was left).
+                    removes what was left); a report stopped once the new one
+                    was in place leaves the new one whole.
   every program     no crash, no hang; the rerun gives the undisturbed result.
 
 The dBASE header's date of last update is the only byte range ignored.
@@ -577,7 +579,8 @@ class Campaign:
                 elif report == ref_report:
                     result.outcome("stopped after its tables, report whole")
                 elif without_strays(after, before) == before:
-                    result.outcome("stopped before a write, earlier tables reported")
+                    result.violate("exit %d, then the report gave exit 0 on the earlier run's "
+                                   "tables" % code)
                 else:
                     result.violate("exit %d, then the report gave exit 0 on tables of "
                                    "neither run" % code)
@@ -589,11 +592,16 @@ class Campaign:
             rerun_ref = other if changed_to is not None else ref
             code, _, hung = run([self.refyears], folder, log)
             again = without(snapshot(folder), "scopus.ris")
-            # A run stopped by a signal may leave a table's temporary copy
-            # (its name and six characters) that no later run removes: no
-            # data of a run, but noted.
+            # A run killed by SIGKILL may leave a table's temporary copy (its
+            # name and six characters) that no later run removes: no data of
+            # a run, but noted. Any other stop waits until the copy has the
+            # table's name.
             if without_strays(again, rerun_ref) != again:
-                result.outcome("stopped, a temporary copy left")
+                strays = sorted(set(again) - set(without_strays(again, rerun_ref)))
+                if fault.sig == signal.SIGKILL:
+                    result.outcome("killed, a temporary copy left")
+                else:
+                    result.violate("a temporary copy left: " + ", ".join(strays))
                 again = without_strays(again, rerun_ref)
             if (code == 0) != (ref_code == 0) or (code == 0 and again != rerun_ref):
                 result.violate("rerun gave exit %d, files %s" % (
@@ -656,7 +664,11 @@ class Campaign:
                 else:
                     result.outcome("exit 0, same")
             elif code == 1 or code == -signal.SIGXFSZ or code == -getattr(fault.sig, "value", 0):
-                if subtree(rest, "report") != subtree(before, "report"):
+                if code != 1 and ref_code == 0 and subtree(rest, "report") == ref_report:
+                    # Stopped once the new report was in place (the earlier
+                    # one, swapped out, may still be beside it).
+                    result.outcome("stopped after its swap, new report whole")
+                elif subtree(rest, "report") != subtree(before, "report"):
                     result.violate("exit %d left a report that is not the earlier one: %s" % (
                         code, difference(subtree(rest, "report"), subtree(before, "report"))))
                 elif beside and code == 1:

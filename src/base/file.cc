@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -163,6 +164,15 @@ Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n) {
   });
 }
 
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int stop : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stops, stop);
+  pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
 namespace {
 
 // A new empty file that has taken over `path` from `held`, the file open
@@ -176,6 +186,7 @@ FileDescriptor ReplacementFor(const struct stat& held, const std::string& path, 
     return FileDescriptor();
   }
   std::string name = path + ".XXXXXX";  // beside it, so that rename(2) can move it there
+  const StopSignalsHeld until_renamed;
   FileDescriptor fresh(Restarting([&] { return mkostemp(name.data(), O_CLOEXEC); }));
   if (!fresh.is_open()) return fresh;
   // The same mode and owner, or no replacement (a file of another owner that

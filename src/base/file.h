@@ -4,6 +4,7 @@
 // error: what a failure means to the run is for the caller to say.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -77,6 +78,23 @@ Transfer WriteFull(int fd, const char* data, size_t n);
 Transfer ReadFullAt(int fd, uint64_t offset, char* data, size_t n);
 Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n);
 
+// Holds SIGHUP, SIGINT and SIGTERM back from the calling thread while it
+// lives; one sent meanwhile takes effect when it goes. Around a step that a
+// stop must not cut in two (a new file named beside a table until it takes
+// the table's name), and around the start of a thread, which inherits the
+// mask, so that such a signal always goes to a thread that holds it back
+// only for such a step.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 // Leaves `file`, open at `path` for reading and writing, empty; the errno of
 // a failure, 0 when done. A file that is empty already is left untouched. A
 // regular file with bytes is replaced: a new empty file of the same mode,
@@ -85,7 +103,8 @@ Transfer WriteFullAt(int fd, uint64_t offset, const char* data, size_t n);
 // with it. Emptying a file in place would make ext4 write all the new bytes
 // to the disk when the file is closed. Where the name cannot be moved (the
 // file has further names, `path` is a link, the folder takes no new file),
-// and for a file that is not regular, the file is truncated in place.
+// and for a file that is not regular, the file is truncated in place. A
+// stop signal never leaves the new file beside the table (see above).
 int EmptyFile(FileDescriptor& file, const std::string& path, bool locked);
 // What tells one state of a file from another: the file itself, its length
 // and the time of its last change.

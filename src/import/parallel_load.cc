@@ -73,6 +73,9 @@ ParallelLoad::ParallelLoad(std::string file, FileIdentity identity, FileDescript
       table_(table),
       records_(records),
       questions_(LoadTrace()) {
+  // The load never takes a stop signal: it goes to the main thread, which
+  // holds it back while a table of its takes a new file's name.
+  const StopSignalsHeld for_the_load;
   thread_ = std::thread([this] { Load(); });
 }
 

@@ -20,8 +20,12 @@ bool IsYear(std::string_view w) {
 }
 
 bool IsPlaceholderWord(std::string_view w) {
-  static constexpr std::array<std::string_view, 8> kWords = {
-      "undefined", "na", "no", "title", "available", "anonymous", "anon", "notitleavailable"};
+  // Placeholders, and the words that stand alone where a work would be named
+  // ("(2018) Arxiv", "(2020) In press"): a repository or a state, not a work.
+  static constexpr std::array<std::string_view, 16> kWords = {
+      "undefined",        "na",         "no",      "title",   "available", "anonymous", "anon",
+      "notitleavailable", "arxiv",      "biorxiv", "medrxiv", "preprint",  "in",        "press",
+      "submitted",        "unpublished"};
   for (std::string_view p : kWords) {
     if (w == p) return true;
   }

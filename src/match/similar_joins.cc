@@ -15,12 +15,12 @@ constexpr std::size_t kNarrowWindow = 5;  // in the orders that look past the su
 constexpr std::size_t kSmallBlock = 64;   // texts of one surname compared each with each
 constexpr std::size_t kMinSurname = 4;    // the shortest surname read inside a longer one
 constexpr std::size_t kMinTitle = 2;      // significant words for a text to count as titled
-constexpr long kPageSlip = 2;             // first pages this close are one page written wrong
 
 enum class Authors {
   kDiffer,
-  kTypo,   // one or two letters apart
-  kAffix,  // one within the other: with or without particles or other names
+  kSwapped,  // given name and surname swapped ("Mikhail, B." for "Bakhtin, M.")
+  kTypo,     // one or two letters apart
+  kAffix,    // one within the other: with or without particles or other names
   kSame,
 };
 
@@ -45,6 +45,14 @@ Authors CompareSurnames(std::string_view a, std::string_view b) {
   return EditDistance(a, b, limit) <= limit ? Authors::kTypo : Authors::kDiffer;
 }
 
+// Each surname begins with the other's first initial, and the two begin
+// differently: one name written given name first.
+bool Swapped(const PartViews& a, const PartViews& b) {
+  return !a.surname.empty() && !b.surname.empty() && !a.initials.empty() && !b.initials.empty() &&
+         a.surname[0] != b.surname[0] && a.surname[0] == b.initials[0] &&
+         b.surname[0] == a.initials[0];
+}
+
 // Initials agree when either is missing or the first of one is among the other's.
 bool InitialsAgree(std::string_view a, std::string_view b) {
   if (a.empty() || b.empty()) return true;
@@ -57,6 +65,28 @@ bool Titled(const PartViews& r) { return r.title_tokens.size() >= kMinTitle; }
 // counted), or the shorter is the longer without its subtitle.
 bool SameTitle(const WordsSimilarity& s, std::size_t shorter) {
   return s.set >= 0.8 || (shorter >= kMinTitle && s.contained >= 0.99 && s.in_front);
+}
+
+// Words that mark a serial, not a book: a text "in" one is an article.
+// Sorted, for a binary search per word.
+bool NamesSerial(Words words) {
+  static constexpr std::string_view kSerialWords[] = {
+      "acta",       "ann",      "annals",     "arxiv",       "bull",  "bulletin",
+      "colloquium", "conf",     "conference", "congress",    "dig",   "digest",
+      "j",          "journal",  "lett",       "letters",     "mag",   "magazine",
+      "meeting",    "preprint", "proc",       "proceedings", "q",     "quarterly",
+      "rev",        "review",   "symp",       "symposium",   "trans", "transactions",
+      "workshop"};
+  static_assert(std::is_sorted(std::begin(kSerialWords), std::end(kSerialWords)));
+  for (std::string_view w : words) {
+    if (std::binary_search(std::begin(kSerialWords), std::end(kSerialWords), w)) return true;
+  }
+  return false;
+}
+
+// Two names of three significant words or more, 90 % of them matched.
+bool PlainlySame(Words a, Words b) {
+  return std::min(a.size(), b.size()) >= 3 && CompareWords(a, b, 3).set >= 0.9;
 }
 
 // The same source: every word of the shorter name stands for a word of the
@@ -74,7 +104,73 @@ SourceMatch CompareSources(Words a, Words b) {
   return {same, same && (s.set >= 0.66 || s.same_start)};
 }
 
+// The name of the book a text cites as a whole: its title, or without one its
+// source ("Labov, W., (1972) Sociolinguistic Patterns, , Oxford: Blackwell");
+// none for a text with a volume, a titled text with pages (a chapter or an
+// article) or a serial's name.
+const Words* BookName(const TextParts& t) {
+  if (!t.named || t.volume != WorkJoiner::kNone) return nullptr;
+  const PartViews& r = *t.parsed;
+  if (t.titled && t.page != WorkJoiner::kNone) return nullptr;
+  // A text with a one-word title ("Reinforcement (1967) The neurosciences")
+  // is a chapter whose title is too short to tell, not the book.
+  if (!t.titled && !r.title_tokens.empty()) return nullptr;
+  const Words& name = t.titled ? r.title_tokens : r.source_tokens;
+  if (name.size() < kMinTitle || NamesSerial(name)) return nullptr;
+  return &name;
+}
+
+// The book a chapter is cited in: a titled text's source.
+const Words* ChapterBook(const TextParts& t) {
+  if (!t.named || !t.titled || t.volume != WorkJoiner::kNone) return nullptr;
+  const Words& book = t.parsed->source_tokens;
+  if (book.size() < kMinTitle || NamesSerial(book)) return nullptr;
+  return &book;
+}
+
+// A text without an author whose title was read as a corporate author
+// ("Smooth pycnophylactic interpolation for geographic regions (1979) J. Am.
+// Stat. Assoc., 74, pp. 519-536"): the same volume and first page, and the
+// other's title of three significant words or more spelled in that name, in order.
+bool TitleReadAsAuthor(const TextParts& author, const TextParts& titled) {
+  const PartViews& a = *author.parsed;
+  const PartViews& t = *titled.parsed;
+  if (!a.corporate || author.titled || !titled.titled || t.title_tokens.size() < 3) return false;
+  if (author.volume == WorkJoiner::kNone || author.volume != titled.volume ||
+      author.page == WorkJoiner::kNone || author.page != titled.page) {
+    return false;
+  }
+  std::size_t at = 0;
+  for (std::string_view w : t.title_tokens) {
+    at = a.surname.find(w, at);
+    if (at == std::string_view::npos) return false;
+    at += w.size();
+  }
+  return true;
+}
+
 }  // namespace
+
+bool InBook(const TextParts& chapter, const TextParts& book) {
+  const Words* in = ChapterBook(chapter);
+  const Words* name = BookName(book);
+  if (!in || !name || &chapter == &book) return false;
+  const PartViews& c = *chapter.parsed;
+  const PartViews& b = *book.parsed;
+  const Authors authors = CompareSurnames(c.surname, b.surname);
+  if (authors != Authors::kSame && authors != Authors::kAffix) return false;
+  if (!InitialsAgree(c.initials, b.initials)) return false;
+  // A book cited with a page names the chapter that begins there.
+  if (book.page != WorkJoiner::kNone && chapter.page != WorkJoiner::kNone &&
+      book.page != chapter.page) {
+    return false;
+  }
+  const std::size_t shorter = std::min(in->size(), name->size());
+  if (!SameTitle(CompareWords(*in, *name, 3), shorter)) return false;
+  // A chapter whose own title is the book's name is the book under its title.
+  return !SameTitle(CompareWords(c.title_tokens, *name, 3),
+                    std::min(c.title_tokens.size(), name->size()));
+}
 
 bool TitlesAgree(const TextParts& a, const TextParts& b) {
   if (!Titled(*a.parsed) || !Titled(*b.parsed)) return true;
@@ -84,13 +180,15 @@ bool TitlesAgree(const TextParts& a, const TextParts& b) {
 
 bool MayBeOneWork(const TextParts& a, const TextParts& b) {
   if (!a.named || !b.named) return false;
+  if (TitleReadAsAuthor(a, b) || TitleReadAsAuthor(b, a)) return true;
   if (a.volume != WorkJoiner::kNone && b.volume != WorkJoiner::kNone && a.volume != b.volume) {
     return false;
   }
   if (a.doi != WorkJoiner::kNone && b.doi != WorkJoiner::kNone && a.doi != b.doi) return false;
   if (a.surname_head != b.surname_head && a.surname_tail != b.surname_tail &&
-      (a.surname_head >> 24) != (b.surname_head >> 24)) {
-    return false;  // no common end (particles) and another first letter (typos)
+      (a.surname_head >> 24) != (b.surname_head >> 24) &&
+      !((a.surname_head >> 24) == b.initial && (b.surname_head >> 24) == a.initial)) {
+    return false;  // no common end (particles), another first letter (typos), not swapped
   }
   if (a.titled && b.titled) {
     // Most words in common show in the bits: fewer than half of the bits of
@@ -105,16 +203,20 @@ bool MayBeOneWork(const TextParts& a, const TextParts& b) {
 Judgement JudgePair(const TextParts& a, const TextParts& b) {
   Judgement no;
   if (!MayBeOneWork(a, b)) return no;
+  if (TitleReadAsAuthor(a, b) || TitleReadAsAuthor(b, a)) {
+    return {Verdict::kSameWork, "similar-title", false};
+  }
   const PartViews& x = *a.parsed;
   const PartViews& y = *b.parsed;
-  const Authors authors = CompareSurnames(x.surname, y.surname);
+  Authors authors = CompareSurnames(x.surname, y.surname);
+  if (authors == Authors::kDiffer && Swapped(x, y)) authors = Authors::kSwapped;
   if (authors == Authors::kDiffer) return no;
   const bool both_pages = a.page != WorkJoiner::kNone && b.page != WorkJoiner::kNone;
   const bool pages_differ = both_pages && a.page != b.page;
   const bool same_volume = a.volume != WorkJoiner::kNone && a.volume == b.volume;
   // A surname with a typo is firm only with a volume to back it.
-  const bool firm_author =
-      InitialsAgree(x.initials, y.initials) && (authors != Authors::kTypo || same_volume);
+  const bool firm_author = authors != Authors::kSwapped && InitialsAgree(x.initials, y.initials) &&
+                           (authors != Authors::kTypo || same_volume);
 
   if (a.titled && b.titled) {
     WordsSimilarity s = CompareWords(x.title_tokens, y.title_tokens, 3);
@@ -124,6 +226,15 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
     // A different first page splits a work unless the title is plainly the same.
     const bool plainly = s.set >= 0.9 && shorter >= 3;
     if (pages_differ && !plainly) return no;
+    // Swapped names need the title plainly, or a short one with its first page.
+    if (authors == Authors::kSwapped && !plainly && !(both_pages && s.set >= 0.9)) return no;
+    // One chapter's title with other pages in another book: a reprint, kept
+    // with the book it is cited in.
+    if (pages_differ && a.volume == WorkJoiner::kNone && b.volume == WorkJoiner::kNone &&
+        !x.source_tokens.empty() && !y.source_tokens.empty() &&
+        !CompareSources(x.source_tokens, y.source_tokens).same) {
+      return no;
+    }
     return {Verdict::kSameWork, "similar-title", pages_differ};
   }
 
@@ -146,7 +257,21 @@ Judgement JudgePair(const TextParts& a, const TextParts& b) {
   }
   if (!source.same) return no;
   if (same_volume && both_pages) return {Verdict::kSameWork, "similar-source", false};
-  if (!firm_author) return no;
+  // A surname with a typo ("Cramer" and a misdecoded "CramÃ©r") is firm too
+  // where two texts without titles name the same book plainly.
+  const bool plain_book = !Titled(x) && !Titled(y) && PlainlySame(x.source_tokens, y.source_tokens);
+  // Swapped names: every word of a book's name of three words or more in the
+  // other's, neither with a volume or a page (a serial's name tells no author
+  // apart, a page names a chapter).
+  const bool swapped_book = authors == Authors::kSwapped && !Titled(x) && !Titled(y) &&
+                            a.volume == WorkJoiner::kNone && b.volume == WorkJoiner::kNone &&
+                            a.page == WorkJoiner::kNone && b.page == WorkJoiner::kNone &&
+                            std::min(x.source_tokens.size(), y.source_tokens.size()) >= 3 &&
+                            !NamesSerial(x.source_tokens) && !NamesSerial(y.source_tokens);
+  if (!firm_author && !swapped_book &&
+      !(plain_book && authors != Authors::kSwapped && InitialsAgree(x.initials, y.initials))) {
+    return no;
+  }
   // Without a volume in common, a short form needs a source more than contained in the other.
   if (!same_volume && !source.close) return no;
   return {Verdict::kShortForm, "short-form", false};
@@ -265,6 +390,32 @@ Words NameWords(const PartViews& r) {
 
 bool Usable(const TextParts& r) { return r.named; }
 
+// Each chapter cited "in" a book joins the books of its author whose name it
+// gives as its source. Books and chapters meet by surname and the name's
+// first word; a chapter is judged against the first books of its key only.
+void JoinChaptersToBooks(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
+  const std::hash<std::string_view> hash;
+  auto key_of = [&](const TextParts& t, Words name) {
+    return hash(t.parsed->surname) * 0x9E3779B97F4A7C15ull ^ hash(name.front());
+  };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> books;
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    if (const Words* name = BookName(parts[i])) books.emplace_back(key_of(parts[i], *name), i);
+  }
+  if (books.empty()) return;
+  std::sort(books.begin(), books.end());
+  for (std::uint32_t i = 0; i < parts.size(); ++i) {
+    const Words* in = ChapterBook(parts[i]);
+    if (!in) continue;
+    const std::uint64_t key = key_of(parts[i], *in);
+    auto at = std::lower_bound(books.begin(), books.end(), std::pair{key, 0u});
+    for (std::size_t tried = 0; at != books.end() && at->first == key && tried < kSmallBlock;
+         ++at, ++tried) {
+      if (InBook(parts[i], parts[at->second])) joiner->JoinPartOf(i, at->second, "in-book");
+    }
+  }
+}
+
 }  // namespace
 
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
@@ -354,6 +505,8 @@ void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner) {
                                 return true;
                               }),
                      kNarrowWindow);
+
+  JoinChaptersToBooks(parts, joiner);
 
   // Short forms: a text joins the works it fits only when these could be one work.
   // The partners of each text without a title of its own: the works it might be.

@@ -7,8 +7,9 @@
 // surname, volume and page then surname) and comparing each text with the
 // next few in each order: the variants of one work sort near each other in
 // one of the orders, and the work stays linear in the number of texts. A pair
-// is judged by `JudgePair`; short forms (no title of their own) join only the
-// one work they fit, after the texts with titles have been grouped.
+// is judged by `JudgePair`; chapters cited "in" a book that is also cited
+// whole join the book (`InBook`); short forms (no title of their own) join
+// only the one work they fit, after the texts with titles have been grouped.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,12 @@ Judgement JudgePair(const TextParts& a, const TextParts& b);
 
 // True unless both texts have titles that name different works.
 bool TitlesAgree(const TextParts& a, const TextParts& b);
+
+// True when `chapter` is cited "in" the book `book` names as a whole: the
+// same author, a chapter with a title of its own and the book's name as its
+// source, neither with a volume, and the book's name no serial's ("Proc.",
+// "Journal", "Rev." and the like).
+bool InBook(const TextParts& chapter, const TextParts& book);
 
 // Finds and makes the joins of similar texts, after the exact keys' joins.
 void JoinSimilar(const std::vector<TextParts>& parts, WorkJoiner* joiner);

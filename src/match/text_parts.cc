@@ -31,6 +31,7 @@ Words PartsStore::CopyWords(const std::vector<std::string>& words) {
 void PartsStore::Add(const ParsedReference& r, TextParts* t) {
   PartViews& v = *views_.Take(1);
   v.year = r.year;
+  v.corporate = r.corporate;
   v.surname = Copy(r.surname);
   v.initials = Copy(r.initials);
   v.volume_text = Copy(r.volume);
@@ -44,6 +45,7 @@ void PartsStore::Add(const ParsedReference& r, TextParts* t) {
   t->named = !r.anonymous && !r.surname.empty();
   const std::string_view s = v.surname;
   t->surname_head = t->surname_tail = 0;
+  t->initial = v.initials.empty() ? 0 : static_cast<std::uint8_t>(v.initials[0]);
   for (std::size_t i = 0; i < 4 && i < s.size(); ++i) {
     t->surname_head = t->surname_head << 8 | static_cast<unsigned char>(s[i]);
     t->surname_tail = t->surname_tail << 8 | static_cast<unsigned char>(s[s.size() - 1 - i]);

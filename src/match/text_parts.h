@@ -24,6 +24,7 @@ using Words = std::span<const std::string_view>;
 // ParsedReference).
 struct PartViews {
   int year = 0;
+  bool corporate = false;  // an author without initials (as in ParsedReference)
   std::string_view surname, initials, volume_text, page_text, doi_text;
   Words title_tokens;   // the title's significant words, up to 12
   Words source_tokens;  // the source's words but stop words
@@ -46,6 +47,7 @@ struct TextParts {
   // The surname's first and last four bytes (zero-padded), and its first
   // byte: two surnames that share neither end nor first letter differ.
   std::uint32_t surname_head = 0, surname_tail = 0;
+  std::uint8_t initial = 0;  // the first initial, 0 without one
 };
 
 // The title bits of `words`.

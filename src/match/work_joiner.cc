@@ -109,6 +109,22 @@ bool WorkJoiner::Join(std::uint32_t a, std::uint32_t b, const char* rule, bool c
   if (ra == rb) return true;
   if (check_parts && Refused(ra, rb, pages_may_differ)) return false;
   if (Apart(ra, rb)) return false;
+  Unite(ra, rb, a, b, rule);
+  return true;
+}
+
+bool WorkJoiner::JoinPartOf(std::uint32_t chapter, std::uint32_t book, const char* rule) {
+  std::uint32_t ra = Find(chapter), rb = Find(book);
+  if (ra == rb) return true;
+  if (volume_.Conflict(ra, rb) || doi_.Conflict(ra, rb) || Apart(ra, rb)) return false;
+  // The book's title stands for the group.
+  if (!titled_.empty() && titled_[rb] != kNoText) titled_[ra] = titled_[rb];
+  Unite(ra, rb, chapter, book, rule);
+  return true;
+}
+
+void WorkJoiner::Unite(std::uint32_t ra, std::uint32_t rb, std::uint32_t a, std::uint32_t b,
+                       const char* rule) {
   if (size_[ra] < size_[rb]) std::swap(ra, rb);
   parent_[rb] = ra;
   size_[ra] += size_[rb];
@@ -124,7 +140,6 @@ bool WorkJoiner::Join(std::uint32_t a, std::uint32_t b, const char* rule, bool c
     apart_[rb].clear();
   }
   edges_.push_back({a, b, rule});
-  return true;
 }
 
 std::vector<Membership> WorkJoiner::Memberships() {

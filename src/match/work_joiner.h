@@ -70,6 +70,11 @@ class WorkJoiner {
             bool pages_may_differ = false);
   // True when a checked join of the groups of a and b would be refused.
   bool Refused(std::uint32_t a, std::uint32_t b, bool pages_may_differ = false);
+  // Joins a chapter's group to the group of the book it is cited in: the
+  // chapter's title and first page name a part of the work, not another
+  // work, so only volumes, DOIs and the user's decisions refuse. The group
+  // keeps the book's title where the book's group has one.
+  bool JoinPartOf(std::uint32_t chapter, std::uint32_t book, const char* rule);
 
   // One membership per text: works numbered by their first text, rules from
   // the joins by which each text was reached from its work's first text.
@@ -81,6 +86,9 @@ class WorkJoiner {
     const char* rule;
   };
   bool Apart(std::uint32_t ra, std::uint32_t rb) const;
+  // Makes one group of the roots ra and rb, the join of texts a and b.
+  void Unite(std::uint32_t ra, std::uint32_t rb, std::uint32_t a, std::uint32_t b,
+             const char* rule);
 
   std::vector<std::uint32_t> parent_;
   std::vector<std::uint32_t> size_;

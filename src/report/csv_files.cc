@@ -143,12 +143,13 @@ std::string MultiRpysCsv(const ReportData& data) {
 }
 
 void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year_ncr,
-                          uint64_t all_ncr, CitingSpan span) {
+                          uint64_t all_ncr, CitingSpan span, std::vector<size_t>* row_ends) {
   const std::string rpy = std::to_string(year.rpy);
-  const std::vector<WorkIndicators> indicators = ComputeIndicators(year, span);
+  YearIndicators indicators(year, span);
+  WorkIndicators more;
   for (size_t w = 0; w < year.works.size(); ++w) {
     const YearWorks::Work& work = year.works[w];
-    const WorkIndicators& more = indicators[w];
+    indicators.Of(w, &more);
     AppendWorkId(out, rpy, w);
     out += ',';
     out += rpy;
@@ -181,6 +182,7 @@ void AppendCitedWorksRows(std::string& out, const YearWorks& year, uint64_t year
     }
     AppendCsvText(out, year.Label(w));
     out += kEnd;
+    if (row_ends != nullptr) row_ends->push_back(out.size());
   }
 }
 

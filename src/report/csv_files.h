@@ -23,9 +23,11 @@ std::string MultiRpysCsv(const ReportData& data);
 extern const char kCitedWorksHeader[];   // work,rpy,n_cr,...,label (the indicators between)
 extern const char kWorkMembersHeader[];  // work,text,ncr,rule
 // The rows of one year's works for the two files; `span` is the citing years
-// of the data, over which the indicators are computed.
+// of the data, over which the indicators are computed. `row_ends`, when
+// given, receives where each work's row ends in `out`.
 void AppendCitedWorksRows(std::string& out, const YearWorks& works, uint64_t year_ncr,
-                          uint64_t all_ncr, CitingSpan span);
+                          uint64_t all_ncr, CitingSpan span,
+                          std::vector<size_t>* row_ends = nullptr);
 void AppendWorkMembersRows(std::string& out, const YearWorks& works);
 
 // "3", "3.5": a rank given in halves.

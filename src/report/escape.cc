@@ -1,6 +1,7 @@
 #include "report/escape.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace refyears::report {
 
@@ -36,12 +37,32 @@ size_t SequenceLength(std::string_view s, size_t at) {
   return length;
 }
 
+// The end of the whole words of eight printable ASCII bytes (0x20 to 0x7E)
+// from `at` on.
+size_t PrintableAsciiRun(std::string_view s, size_t at) {
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  while (at + 8 <= s.size()) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + at, 8);
+    // With no high bit set no byte carries into the next: each byte is at
+    // least 0x20 when adding 0x60 sets its high bit, below 0x7F when adding 1
+    // leaves it clear.
+    if ((word & kHigh) != 0 || ((word + 0x6060606060606060ULL) & kHigh) != kHigh ||
+        ((word + 0x0101010101010101ULL) & kHigh) != 0) {
+      break;
+    }
+    at += 8;
+  }
+  return at;
+}
+
 }  // namespace
 
 void AppendValidUtf8(std::string& out, std::string_view text) {
   for (size_t at = 0; at < text.size();) {
-    // Runs of printable ASCII, the bulk of every reference, go over at once.
-    size_t plain = at;
+    // Runs of printable ASCII, the bulk of every reference, go over at once,
+    // eight bytes at a time where they can.
+    size_t plain = PrintableAsciiRun(text, at);
     while (plain < text.size() && static_cast<uint8_t>(text[plain]) >= 0x20 &&
            static_cast<uint8_t>(text[plain]) < 0x7F) {
       ++plain;

@@ -9,8 +9,10 @@
 // citing year, the references of that year's papers to the work.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/works.h"
@@ -33,6 +35,29 @@ struct WorkIndicators {
   std::string type;      // the sequence's types joined by " + ", or ""
 };
 
+// The indicators of the works of one year, one work after the other, so that
+// a year of a million works needs no entry, nor strings, of each at once.
+class YearIndicators {
+ public:
+  YearIndicators(const YearWorks& year, CitingSpan span);
+  // The indicators of work `w`; the works are asked for in their order, each
+  // once. The placeholders' entry is left empty.
+  void Of(size_t w, WorkIndicators* out);
+
+ private:
+  const YearWorks& year_;
+  size_t works_ = 0;  // the ranked works
+  int first_ = 0, last_ = -1;
+  std::vector<uint64_t> row_sum_, column_sum_;
+  uint64_t total_ = 0;
+  uint32_t pyears_of_year_ = 0;
+  std::vector<std::array<uint32_t, 3>> border_;  // per citing year: top 50, 25, 10 %
+  std::vector<uint32_t> n_pyears_;               // per work
+  std::vector<uint32_t> cells_;                  // of the work asked for
+  size_t next_ = 0;                              // into the year's by_citing_year
+  size_t tie_start_ = 0, tie_end_ = 0;           // works cited as often as the last asked for
+};
+
 // One entry per work of `year`, in its work order; the placeholders' entry
 // stays empty.
 std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan span);
@@ -40,5 +65,7 @@ std::vector<WorkIndicators> ComputeIndicators(const YearWorks& year, CitingSpan 
 // The types a sequence has, with `cited[i]` telling whether the work is
 // cited at all in the i-th considered year.
 std::string SequenceType(const std::string& sequence, const std::vector<bool>& cited);
+// The same appended to *out, given in how many considered years the work is cited.
+void AppendSequenceType(std::string* out, std::string_view sequence, size_t cited_years);
 
 }  // namespace refyears::report

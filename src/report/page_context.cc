@@ -29,21 +29,13 @@ std::string DataSetName(const std::string& title, const std::string& cwd) {
   return name.empty() ? "refyears report" : name;
 }
 
-bool AddPageContext(const Options& options, const std::string& report_dir, ReportData* data,
-                    std::string* error) {
-  PageWorksInput input;
-  input.report_dir = report_dir;
-  input.cr_path = "cr.dbf";
-  input.ti_path = "ti.dbf";
-  if (!ReadPageWorks(input, &data->page, error)) return false;
+bool AddPageContext(const Options& options, const CitingYears& citing, PageGatherer& page,
+                    ReportData* data, std::string* error) {
+  if (!page.Finish("ti.dbf", citing, &data->page, error)) return false;
 
   char cwd[4096];
   data->title = DataSetName(options.title, getcwd(cwd, sizeof cwd) ? cwd : "");
   data->run_date = TableDate("rpys.dbf");
-  for (MultiRow& row : data->multi) {
-    const auto it = data->page.papers_per_year.find(row.py);
-    row.papers = it == data->page.papers_per_year.end() ? 0 : it->second;
-  }
 
   // The range without its latest years: the peaks as the rule finds them there.
   const int newest = data->page.newest_citing_year;

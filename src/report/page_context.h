@@ -1,7 +1,7 @@
 // What the page and the figures add to the year analysis: the works the page
-// lists (read back from the files the pass wrote), the name and date of the
-// data set, the papers of each citing year, and the peaks of the range once
-// the latest cited years are left out.
+// lists (gathered by the pass, with their papers' titles from ti), the name
+// and date of the data set, the papers of each citing year, and the peaks of
+// the range once the latest cited years are left out.
 #pragma once
 
 #include <string>
@@ -11,10 +11,9 @@
 
 namespace refyears::report {
 
-// Needs cited_works.csv and work_members.csv written in `report_dir`, and the
-// series, range and Multi-RPYS rows of `data` set.
-bool AddPageContext(const Options& options, const std::string& report_dir, ReportData* data,
-                    std::string* error);
+// Needs the series, range and peaks of `data` set; finishes `page`.
+bool AddPageContext(const Options& options, const CitingYears& citing, PageGatherer& page,
+                    ReportData* data, std::string* error);
 
 // "2024-10-17" from the date a dBASE table's header holds (the day its
 // writer last changed it); "" when the file cannot be read or holds no date.

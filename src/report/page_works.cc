@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "report/csv_files.h"
 #include "report/csv_reader.h"
 #include "report/escape.h"
 #include "report/tables.h"
@@ -10,20 +11,6 @@
 namespace refyears::report {
 
 namespace {
-
-int ColumnOf(const std::vector<std::string>& header, const char* name) {
-  for (size_t i = 0; i < header.size(); ++i) {
-    std::string lower = header[i];
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (lower == name) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-uint64_t Whole(const std::string& text) {
-  const auto v = ParseWhole(text);
-  return v && *v > 0 ? static_cast<uint64_t>(*v) : 0;
-}
 
 // The text cut to at most `bytes` bytes, at the start of a character.
 std::string CutText(std::string_view text, size_t bytes) {
@@ -33,192 +20,165 @@ std::string CutText(std::string_view text, size_t bytes) {
   return std::string(text.substr(0, end)) + "\u2026";
 }
 
-struct Candidate {
-  uint64_t ncr = 0;
-  uint64_t order = 0;  // its row in the file
-  std::vector<std::string> fields;
-};
-
-bool MoreCited(const Candidate& a, const Candidate& b) {
-  return a.ncr != b.ncr ? a.ncr > b.ncr : a.order < b.order;
-}
-
-// The rows of cited_works.csv, the most cited `limit` kept.
-bool ReadWorks(const std::string& path, size_t limit, PageWorks* page, std::string* error) {
-  CsvRecords csv;
-  if (!csv.Open(path, error)) return false;
-  std::vector<std::string> fields;
-  if (!csv.Next(&fields)) return csv.Close(error);
-  page->columns = fields;
-  const int ncr_column = ColumnOf(fields, "n_cr"), rpy_column = ColumnOf(fields, "rpy");
-  if (ncr_column < 0 || rpy_column < 0) {
-    *error = path + ": has no n_cr or rpy column";
-    return false;
-  }
-  std::vector<Candidate> kept;
-  std::string record;
-  uint64_t floor = 0;  // once `limit` are kept, a row cited less is never among them
-  auto prune = [&] {
-    std::nth_element(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(limit), kept.end(),
-                     MoreCited);
-    kept.resize(limit);
-    floor = std::min_element(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
-              return MoreCited(b, a);
-            })->ncr;
-  };
-  while (csv.NextRecord(&record)) {
-    CsvRecords::Split(record, &fields, static_cast<size_t>(ncr_column) + 1);
-    if (fields.size() <= static_cast<size_t>(ncr_column)) continue;
-    const uint64_t ncr = Whole(fields[ncr_column]);
-    ++page->total;
-    if (ncr == 1) ++page->once_total;
-    if (limit == 0 || (kept.size() >= limit && ncr <= floor)) continue;
-    CsvRecords::Split(record, &fields);
-    if (fields.size() != page->columns.size()) continue;
-    kept.push_back({ncr, page->total, fields});
-    if (kept.size() >= 2 * limit) prune();
-  }
-  if (!csv.Close(error)) return false;
-  std::sort(kept.begin(), kept.end(), MoreCited);
-  if (kept.size() > limit) kept.resize(limit);
-  for (Candidate& c : kept) {
-    PageWork& work = page->works.emplace_back();
-    work.rpy = static_cast<int>(Whole(c.fields[rpy_column]));
-    work.ncr = c.ncr;
-    work.fields = std::move(c.fields);
-    if (c.ncr == 1) ++page->once_shown;
-  }
-  return true;
-}
+bool Before(const PageCandidate& a, const PageCandidate& b) { return a.rank.Before(b.rank); }
 
 }  // namespace
 
-bool ReadPageWorks(const PageWorksInput& input, PageWorks* page, std::string* error) {
-  const PageWorkLimits& limits = input.limits;
-  if (!ReadWorks(input.report_dir + "/cited_works.csv", limits.works, page, error)) return false;
-  const int id_column = ColumnOf(page->columns, "work");
-  std::unordered_map<std::string, uint32_t> by_id;
-  for (size_t w = 0; id_column >= 0 && w < page->works.size(); ++w) {
-    by_id.emplace(page->works[w].fields[id_column], static_cast<uint32_t>(w));
+std::vector<PageCandidate> PageCandidates(const YearWorks& year, const std::string& rows,
+                                          const std::vector<size_t>& row_ends,
+                                          const std::optional<PageRank>& bar,
+                                          const PageWorkLimits& limits) {
+  std::vector<PageCandidate> out;
+  if (limits.works == 0 || row_ends.size() != year.works.size()) return out;
+  auto rank_of = [&](size_t w) {
+    return PageRank{year.works[w].ncr, year.rpy, static_cast<uint32_t>(w)};
+  };
+  auto wanted = [&](size_t w) { return !bar || rank_of(w).Before(*bar); };
+  std::vector<uint32_t> chosen;
+  // The ranked works come in the page's order; the placeholders, last in
+  // the year, may be cited more often than some of them.
+  for (size_t w = 0; w < year.RankedWorks() && chosen.size() < limits.works && wanted(w); ++w) {
+    chosen.push_back(static_cast<uint32_t>(w));
   }
+  if (year.placeholders != SIZE_MAX && wanted(year.placeholders)) {
+    chosen.push_back(static_cast<uint32_t>(year.placeholders));
+    std::sort(chosen.begin(), chosen.end(),
+              [&](uint32_t a, uint32_t b) { return rank_of(a).Before(rank_of(b)); });
+    if (chosen.size() > limits.works) chosen.resize(limits.works);
+  }
+  if (chosen.empty()) return out;
 
-  // The texts of the shown works, keyed by cited year and text, for the pass over cr.
-  struct Place {
-    uint32_t work;
-    int32_t member;  // listed member, -1 when not listed
-  };
-  std::unordered_map<std::string, Place> by_text;
-  auto key_of = [](int rpy, std::string_view text, std::string* key) {
-    key->assign(std::to_string(rpy));
-    key->push_back('\x1f');
-    key->append(text);
-  };
-  {
-    const std::string path = input.report_dir + "/work_members.csv";
-    CsvRecords csv;
-    if (!csv.Open(path, error)) return false;
-    std::vector<std::string> fields;
-    size_t listed = 0;
-    std::string key, record;
-    csv.NextRecord(&record);  // header
-    while (csv.NextRecord(&record)) {
-      CsvRecords::Split(record, &fields, 1);
-      const auto it = by_id.find(fields[0]);
-      if (it == by_id.end()) continue;
-      CsvRecords::Split(record, &fields);
-      if (fields.size() < 4) continue;
-      PageWork& work = page->works[it->second];
-      int32_t member = -1;
-      if (work.listed_members.size() < limits.members_per_work && listed < limits.members_total) {
-        member = static_cast<int32_t>(work.listed_members.size());
-        work.listed_members.push_back({fields[1], Whole(fields[2]), fields[3]});
-        ++listed;
+  // Each text of a chosen work: its candidate and its place among the work's texts.
+  std::vector<int32_t> candidate_of(year.texts.size(), -1);
+  std::vector<uint32_t> position_of(year.texts.size(), 0);
+  out.reserve(chosen.size());
+  for (const uint32_t w : chosen) {
+    const YearWorks::Work& work = year.works[w];
+    PageCandidate& c = out.emplace_back();
+    c.rank = rank_of(w);
+    const size_t start = w == 0 ? 0 : row_ends[w - 1];
+    c.row = rows.substr(start, row_ends[w] - start - 2);  // without its CR LF
+    c.members = work.members;
+    for (uint32_t m = 0; m < work.members; ++m) {
+      const uint32_t text = year.member_order[work.first_member + m];
+      candidate_of[text] = static_cast<int32_t>(out.size() - 1);
+      position_of[text] = m;
+      if (m < limits.members_per_work) {
+        c.members_listed.push_back({ValidUtf8(year.texts[text].text), year.texts[text].ncr,
+                                    ValidUtf8(year.memberships[text].rule)});
       }
-      ++work.members;
-      key_of(work.rpy, fields[1], &key);
-      by_text.emplace(key, Place{it->second, member});
     }
-    if (!csv.Close(error)) return false;
+    const auto from = std::lower_bound(
+        year.by_citing_year.begin(), year.by_citing_year.end(), w,
+        [](const YearWorks::Citations& e, uint32_t work) { return e.work < work; });
+    for (auto it = from; it != year.by_citing_year.end() && it->work == w; ++it) {
+      c.by_citing_year.emplace_back(it->py, it->rows);
+    }
   }
+  // The first citing papers of each, in the order of cr.
+  for (size_t r = 0; r < year.row_texts.size() && r < year.row_papers.size(); ++r) {
+    const uint32_t text = year.row_texts[r];
+    if (text >= candidate_of.size() || candidate_of[text] < 0 || year.row_papers[r] == 0) continue;
+    PageCandidate& c = out[candidate_of[text]];
+    if (c.citing.size() < limits.citing_per_work) {
+      c.citing.emplace_back(year.row_papers[r], position_of[text]);
+    }
+  }
+  return out;
+}
 
-  // Every paper: its year and title (the titles kept until the listed ones
-  // are known). Papers are found by their number, whatever it is.
-  std::unordered_map<uint64_t, uint32_t> paper_index;
-  std::vector<int> paper_year;
-  std::vector<std::string> titles;
-  if (!VisitPapers(
-          input.ti_path,
+void PageGatherer::Add(const YearWorks& year, std::vector<PageCandidate>&& candidates) {
+  total_ += year.works.size();
+  for (const YearWorks::Work& work : year.works) once_total_ += work.ncr == 1 ? 1 : 0;
+  for (PageCandidate& c : candidates) {
+    if (!bar_ || c.rank.Before(*bar_)) kept_.push_back(std::move(c));
+  }
+  if (limits_.works == 0) return;
+  if (!bar_ && kept_.size() >= limits_.works) {
+    bar_ = std::max_element(kept_.begin(), kept_.end(), Before)->rank;
+  }
+  if (kept_.size() >= 2 * limits_.works) Prune();
+}
+
+void PageGatherer::Prune() {
+  const auto last = kept_.begin() + static_cast<ptrdiff_t>(limits_.works - 1);
+  std::nth_element(kept_.begin(), last, kept_.end(), Before);
+  kept_.erase(last + 1, kept_.end());
+  bar_ = last->rank;
+}
+
+bool PageGatherer::Finish(const std::string& ti_path, const CitingYears& citing, PageWorks* page,
+                          std::string* error) {
+  std::string header = kCitedWorksHeader;
+  header.resize(header.size() - 2);  // its CR LF
+  CsvRecords::Split(header, &page->columns);
+  page->total = total_;
+  page->once_total = once_total_;
+  std::sort(kept_.begin(), kept_.end(), Before);
+  if (kept_.size() > limits_.works) kept_.resize(limits_.works);
+
+  std::vector<PageWork>& works = page->works;
+  works.resize(kept_.size());
+  for (size_t w = 0; w < kept_.size(); ++w) {
+    PageCandidate& c = kept_[w];
+    PageWork& work = works[w];
+    CsvRecords::Split(c.row, &work.fields);
+    work.rpy = c.rank.rpy;
+    work.ncr = c.rank.ncr;
+    work.members = c.members;
+    work.by_citing_year.insert(c.by_citing_year.begin(), c.by_citing_year.end());
+    if (c.rank.ncr == 1) ++page->once_shown;
+  }
+  // The joined texts listed go to the works in the order of work_members.csv.
+  std::vector<size_t> file_order(kept_.size());
+  for (size_t w = 0; w < file_order.size(); ++w) file_order[w] = w;
+  std::sort(file_order.begin(), file_order.end(), [&](size_t a, size_t b) {
+    const PageRank &x = kept_[a].rank, &y = kept_[b].rank;
+    return x.rpy != y.rpy ? x.rpy < y.rpy : x.work < y.work;
+  });
+  size_t listed = 0;
+  for (const size_t w : file_order) {
+    std::vector<PageMember>& members = kept_[w].members_listed;
+    const size_t n = std::min(members.size(), limits_.members_total - listed);
+    members.resize(n);
+    works[w].listed_members = std::move(members);
+    listed += n;
+  }
+  // The papers listed go to the most cited works first, each up to its own limit.
+  std::unordered_map<uint64_t, std::pair<int, std::string>> wanted;
+  size_t left = limits_.citing_total;
+  for (size_t w = 0; w < works.size(); ++w) {
+    const size_t quota = std::min<size_t>({works[w].ncr, limits_.citing_per_work, left});
+    const auto& citing = kept_[w].citing;
+    for (size_t i = 0; i < citing.size() && i < quota; ++i) {
+      const uint32_t position = citing[i].second;
+      const int32_t member =
+          position < works[w].listed_members.size() ? static_cast<int32_t>(position) : -1;
+      works[w].citing.emplace_back(citing[i].first, member);
+      wanted.emplace(citing[i].first, std::make_pair(0, std::string()));
+    }
+    left -= std::min(quota, left);
+  }
+  std::vector<PageCandidate>().swap(kept_);
+
+  page->papers_per_year = citing.per_year();
+  page->newest_citing_year = citing.per_year().empty() ? 0 : citing.per_year().rbegin()->first;
+  // The titles of the listed papers.
+  if (!wanted.empty() &&
+      !VisitPapers(
+          ti_path,
           [&](uint64_t paper, int py, std::string_view title) {
-            const auto [it, added] =
-                paper_index.emplace(paper, static_cast<uint32_t>(paper_year.size()));
-            if (added) {
-              paper_year.push_back(0);
-              titles.emplace_back();
-            }
-            paper_year[it->second] = py;
+            const auto it = wanted.find(paper);
             // Cut first: only the titles of listed papers are made valid UTF-8.
-            titles[it->second] = title.substr(0, limits.title_bytes + 4);
-            if (py > 0) {
-              ++page->papers_per_year[py];
-              page->newest_citing_year = std::max(page->newest_citing_year, py);
-            }
+            if (it != wanted.end())
+              it->second = {py, std::string(title.substr(0, limits_.title_bytes + 4))};
           },
           error)) {
     return false;
   }
-
-  if (!page->works.empty()) {
-    // The papers listed go to the most cited works first, each up to its own limit.
-    std::vector<size_t> quota(page->works.size(), 0);
-    size_t left = limits.citing_total;
-    for (size_t w = 0; w < page->works.size(); ++w) {
-      quota[w] = std::min<size_t>({page->works[w].ncr, limits.citing_per_work, left});
-      left -= quota[w];
-    }
-    std::string key;
-    // The citing years come from the papers read above, found by their number.
-    const CitingYears no_years;
-    if (!VisitCitedPapers(
-            input.cr_path, no_years,
-            [&](int rpy, std::string_view text, int, std::string_view nr) {
-              const uint64_t number = PaperOrdinal(nr).value_or(0);
-              if (rpy == 0) return;
-              key_of(rpy, text, &key);
-              auto it = by_text.find(key);
-              if (it == by_text.end()) {
-                // The files hold the text as valid UTF-8, without control characters.
-                const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-                  return static_cast<unsigned char>(c) >= 0x20 &&
-                         static_cast<unsigned char>(c) < 0x80;
-                });
-                if (plain) return;
-                const std::string valid = ValidUtf8(text);
-                if (valid == text) return;
-                key_of(rpy, valid, &key);
-                it = by_text.find(key);
-                if (it == by_text.end()) return;
-              }
-              PageWork& work = page->works[it->second.work];
-              const auto paper = paper_index.find(number);
-              if (paper == paper_index.end()) return;  // no paper of ti
-              const int py = paper_year[paper->second];
-              if (py > 0) ++work.by_citing_year[py];
-              if (work.citing.size() < quota[it->second.work]) {
-                work.citing.emplace_back(number, it->second.member);
-              }
-            },
-            error)) {
-      return false;
-    }
-  }
-  for (const PageWork& work : page->works) {
-    for (const auto& [number, member] : work.citing) {
-      if (page->papers.count(number) > 0) continue;
-      const uint32_t paper = paper_index.at(number);
-      page->papers.emplace(
-          number,
-          std::make_pair(paper_year[paper], CutText(ValidUtf8(titles[paper]), limits.title_bytes)));
-    }
+  for (auto& [paper, what] : wanted) {
+    page->papers.emplace(
+        paper, std::make_pair(what.first, CutText(ValidUtf8(what.second), limits_.title_bytes)));
   }
   return true;
 }

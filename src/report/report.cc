@@ -3,18 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <unordered_set>
 
 #include "report/csv_files.h"
+#include "report/figures.h"
 #include "report/html_page.h"
 #include "report/output_file.h"
 #include "report/page_context.h"
-#include "report/png.h"
 #include "report/report_folder.h"
 #include "report/run_tables.h"
 #include "report/summary.h"
-#include "report/svg_chart.h"
 #include "report/tables.h"
 #include "report/unmatched_decisions.h"
 #include "report/works_pass.h"
@@ -59,18 +59,44 @@ void SetPercentiles(ReportData& data) {
   }
 }
 
+// The analysis of the years, from the counts of cr and the papers citing
+// each year: the series with its range, percentiles and peaks, and the
+// Multi-RPYS rows with the papers of each citing year.
+void AnalyseYears(const Options& options, const CitedCounts& counts,
+                  const std::map<int, uint64_t>& citing_papers, const CitingYears& citing,
+                  int range_first, int range_last, ReportData& data) {
+  data.papers = citing.papers();
+  data.cited_rows = counts.rows;
+  data.without_year = counts.without_year;
+  data.match_mode = ModeName(options.match);
+  data.top = options.top;
+  data.series = BuildSeries(counts.per_year);
+  SetDeviations(data.series);
+  data.first = std::max(range_first, data.series.front().year);
+  data.last = std::min(range_last, data.series.back().year);
+  for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
+  SetPercentiles(data);
+  PeakRule rule;
+  rule.newest_citing_year =
+      counts.by_citing_year.empty() ? 0 : counts.by_citing_year.rbegin()->first;
+  rule.young_years = options.young_peaks;
+  rule.citing_papers = &citing_papers;
+  data.fences = FencesOf(data.series, rule);
+  data.maxima = FindLocalMaxima(data.series, data.fences, rule);
+  data.peak_rule = rule;
+  data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
+  for (MultiRow& row : data.multi) {
+    const auto it = citing.per_year().find(row.py);
+    row.papers = it == citing.per_year().end() ? 0 : it->second;
+  }
+}
+
+// The files besides the works' and the figures.
 bool WriteFiles(const ReportData& data, const std::string& dir, std::string* error) {
-  const std::string svg = SpectrogramSvg(data, {.standalone = true, .interactive = false});
-  const std::string heat = HeatMapSvg(data, {.standalone = true, .interactive = false});
   return WriteWholeFile(dir + "/rpys_series.csv", SeriesCsv(data), error) &&
          WriteWholeFile(dir + "/graph.csv", GraphCsv(data), error) &&
          WriteWholeFile(dir + "/peaks.csv", PeaksCsv(data), error) &&
          WriteWholeFile(dir + "/multi_rpys.csv", MultiRpysCsv(data), error) &&
-         WriteWholeFile(dir + "/spectrogram.svg", svg, error) &&
-         WriteSvgAsPng(svg, dir + "/spectrogram.png", kPrintScale, error) &&
-         WriteSvgAsPdf(svg, dir + "/spectrogram.pdf", error) &&
-         WriteWholeFile(dir + "/multi_rpys.svg", heat, error) &&
-         WriteSvgAsPng(heat, dir + "/multi_rpys.png", kPrintScale, error) &&
          WriteWholeFile(dir + "/index.html", HtmlPage(data), error);
 }
 
@@ -164,7 +190,12 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   ReportFolder folder;
   if (!folder.Begin(options.out, &error)) return fail(error);
 
-  // The one pass over cr: the counts, and the works of the range.
+  // The one pass over cr: the counts, and the works of the range. The
+  // years are analysed and the figures drawn as soon as cr is counted, while
+  // the works are grouped.
+  ReportData data;
+  WorksPassResult pass;
+  FigureDrawing figures;  // after what it may read: its threads end first
   WorksPassInput works;
   works.cr_path = "cr.dbf";
   works.out_dir = folder.path();
@@ -175,37 +206,25 @@ int RunReport(const Options& options, std::ostream& out, std::ostream& err) {
   works.first = range_first;
   works.last = range_last;
   works.top = options.top;
-  WorksPassResult pass;
+  works.on_counted = [&](const WorksPassResult& counted, std::string* e) {
+    const CitedCounts& counts = counted.counts;
+    if (counts.per_year.empty()) {
+      *e = NoReferences(counts.rows);
+      return false;
+    }
+    if (!SameCounts(stored, counts.per_year, e)) return false;
+    AnalyseYears(options, counts, counted.citing_papers, citing, range_first, range_last, data);
+    auto analysis = std::make_shared<ReportData>(data);
+    analysis->peak_rule.citing_papers = nullptr;  // the figures need the peaks found, not the rule
+    figures.Start(std::move(analysis), folder.path());
+    return true;
+  };
   if (!WriteWorks(works, &pass, &error)) return fail(error);
-  const CitedCounts& counts = pass.counts;
-  if (counts.per_year.empty()) return fail(NoReferences(counts.rows));
-
-  ReportData data;
-  data.papers = citing.papers();
-  data.cited_rows = counts.rows;
-  data.without_year = counts.without_year;
   data.works = pass.works;
   data.top_works = std::move(pass.top_works);
-  data.match_mode = ModeName(options.match);
-  data.top = options.top;
-  data.series = BuildSeries(counts.per_year);
-  SetDeviations(data.series);
-  if (!SameCounts(stored, counts.per_year, &error)) return fail(error);
-  data.first = std::max(range_first, data.series.front().year);
-  data.last = std::min(range_last, data.series.back().year);
-  for (YearRow& row : data.series) row.in_range = row.year >= data.first && row.year <= data.last;
-  SetPercentiles(data);
-  PeakRule rule;
-  rule.newest_citing_year =
-      counts.by_citing_year.empty() ? 0 : counts.by_citing_year.rbegin()->first;
-  rule.young_years = options.young_peaks;
-  rule.citing_papers = &pass.citing_papers;
-  data.fences = FencesOf(data.series, rule);
-  data.maxima = FindLocalMaxima(data.series, data.fences, rule);
-  data.peak_rule = rule;
-  data.multi = BuildMultiRpys(data.series, counts.by_citing_year);
-  if (!AddPageContext(options, folder.path(), &data, &error)) return fail(error);
+  if (!AddPageContext(options, citing, pass.page, &data, &error)) return fail(error);
   if (!WriteFiles(data, folder.path(), &error)) return fail(error);
+  if (!figures.Finish(&error)) return fail(error);
   std::string warning;
   if (!folder.Commit(&error, &warning)) return fail(error);
   if (!warning.empty()) err << "refyears-report: warning: " << warning << "\n";

@@ -133,6 +133,25 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// What a message about an export newer than the run's files says of it.
+const char kOfAnEarlierExport[] =
+    "the tables are of an earlier export (scopus.ris replaced since, or a run of it failed or was "
+    "stopped before it wrote anything); run refyears on scopus.ris here again, or move scopus.ris "
+    "away to report the tables as they are";
+
+// What ends a message about the times of the files.
+const char kCopiedWithoutTimes[] =
+    " (a folder copied without its files' times looks the same: copy it with cp -rp)";
+
+// When scopus.ris was last written: the later of its own time and, when it
+// is a link, the link's; none when there is no export.
+std::optional<timespec> ExportWritten() {
+  struct stat target, link;
+  if (stat("scopus.ris", &target) != 0) return std::nullopt;
+  if (lstat("scopus.ris", &link) == 0 && Before(target.st_mtim, link.st_mtim)) return link.st_mtim;
+  return target.st_mtim;
+}
+
 // A run holds its folder locked from its start to its end (an exclusive
 // flock); a shared one, taken and given back at once, tells whether a run is
 // at work, whose files are not yet those of a complete run.
@@ -197,8 +216,9 @@ bool CheckRunTables(std::string* error) {
              kNotOfACompleteRun;
     return false;
   }
-  // The latest file of the stretches before, and when it was written.
-  std::optional<std::pair<const char*, timespec>> latest;
+  // The latest file of the stretches before, and when it was written; the
+  // first file of the run that is there.
+  std::optional<std::pair<const char*, timespec>> latest, first;
   for (const auto& stretch : WriteOrder(median_holds_rows)) {
     std::optional<std::pair<const char*, timespec>> newest;
     for (const char* name : stretch) {
@@ -208,12 +228,27 @@ bool CheckRunTables(std::string* error) {
         const auto [written, before] = Apart(info.st_mtim, latest->second);
         *error = std::string(name) + " is older than " + latest->first + " (written " + written +
                  " and " + before + "), which a run writes before it; " + kNotOfACompleteRun +
-                 " (a folder copied without its files' times looks the same: copy it with cp -p)";
+                 kCopiedWithoutTimes;
         return false;
       }
       if (!newest || Before(newest->second, info.st_mtim)) newest.emplace(name, info.st_mtim);
+      if (!first || Before(info.st_mtim, first->second)) first.emplace(name, info.st_mtim);
     }
     if (newest) latest = newest;
+  }
+  // A run reads scopus.ris before and while it writes its first file, so an
+  // export written later is not the one the tables come from: it replaced the
+  // export after the run, or a run of it failed or was stopped before its
+  // first write and left the earlier run's tables whole. A file's time is
+  // that of its last write, so an export and a run within one clock tick
+  // give equal times, never an export newer than the run. A link counts with
+  // its own time too: pointed at another export, it is newer than the run.
+  if (const auto written = ExportWritten(); first && written && Before(first->second, *written)) {
+    const auto [exported, run] = Apart(*written, first->second);
+    *error = std::string("scopus.ris is newer than ") + first->first + " (written " + exported +
+             " and " + run + "), which a run makes from it: " + kOfAnEarlierExport +
+             kCopiedWithoutTimes;
+    return false;
   }
   return true;
 }

@@ -13,6 +13,10 @@
 //   a table was brought in from elsewhere. scopus.txt, data.dbf and rpys.ntx
 //   are not read by the report and may have been removed; the order is
 //   checked among the files that are there.
+// - that scopus.ris, when it is there, is not newer than the first of those
+//   files: a run reads it before it writes anything, so a newer export is not
+//   the one the tables come from (replaced since, or its run was stopped
+//   before its first write and left the earlier run's tables whole).
 //
 // Each check costs a stat and a header read per file. The contents are
 // checked against each other while they are read (tables.h).
@@ -34,8 +38,9 @@ struct TableFrame {
 bool CheckFrame(const std::string& path, const TableFrame& frame, uint32_t* records,
                 std::string* error);
 
-// The frames of ti, cr, rpys and median and the order of the run's files, in
-// the current folder; first of all, that no run is at work in it.
+// The frames of ti, cr, rpys and median, the order of the run's files and
+// the time of the export, in the current folder; first of all, that no run
+// is at work in it.
 bool CheckRunTables(std::string* error);
 
 // What a message about tables that fail a check ends with.

@@ -11,27 +11,32 @@ namespace refyears::report {
 namespace {
 
 constexpr size_t kBuffer = 1 << 20;
-constexpr size_t kHead = 6;
+constexpr size_t kHead = 14;
 
 unsigned Get16(const char* p) {
   return static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[1]))
                                                 << 8;
 }
 
+uint64_t Get64(const char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
 }  // namespace
 
-void SpillWriter::Add(int rpy, int py, std::string_view text) {
+void SpillWriter::Add(int rpy, int py, uint64_t paper, std::string_view text) {
   const size_t length = text.size() > 0xFFFF ? 0xFFFF : text.size();
-  const char head[kHead] = {static_cast<char>(rpy),    static_cast<char>(rpy >> 8),
-                            static_cast<char>(py),     static_cast<char>(py >> 8),
-                            static_cast<char>(length), static_cast<char>(length >> 8)};
+  char head[kHead] = {static_cast<char>(rpy),    static_cast<char>(rpy >> 8),
+                      static_cast<char>(py),     static_cast<char>(py >> 8),
+                      static_cast<char>(length), static_cast<char>(length >> 8)};
+  for (int i = 0; i < 8; ++i) head[6 + i] = static_cast<char>(paper >> (8 * i));
   file_.Write(std::string_view(head, kHead));
   file_.Write(text.substr(0, length));
 }
 
-bool ReadSpill(const std::string& path,
-               const std::function<void(int rpy, int py, std::string_view text)>& visit,
-               std::string* error) {
+bool ReadSpill(const std::string& path, const SpillVisitor& visit, std::string* error) {
   FileDescriptor file = OpenForReading(path);
   if (!file.is_open()) {
     *error = path + ": cannot read the temporary file: " + std::strerror(errno);
@@ -50,9 +55,9 @@ bool ReadSpill(const std::string& path,
     while (held - at >= kHead) {
       const size_t length = Get16(buffer.data() + at + 4);
       if (held - at < kHead + length) break;
-      visit(static_cast<int>(Get16(buffer.data() + at)),
-            static_cast<int>(Get16(buffer.data() + at + 2)),
-            std::string_view(buffer.data() + at + kHead, length));
+      const char* head = buffer.data() + at;
+      visit(static_cast<int>(Get16(head)), static_cast<int>(Get16(head + 2)), Get64(head + 6),
+            std::string_view(head + kHead, length));
       at += kHead + length;
     }
     std::memmove(buffer.data(), buffer.data() + at, held - at);

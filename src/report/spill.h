@@ -1,7 +1,8 @@
 // Temporary files that hold the references of a group of cited years between
 // the pass over cr and the grouping of their works, when the years of the
 // range do not fit in memory at once. Each record: cited year, citing year,
-// text length (16 bits each, little-endian), the text.
+// text length (16 bits each), the citing paper's number (64 bits; all
+// little-endian), the text.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,7 @@ class SpillWriter {
   bool Open(const std::string& path, std::string* error) {
     return file_.Open(path, error, 256 << 10);  // many are open at once
   }
-  void Add(int rpy, int py, std::string_view text);
+  void Add(int rpy, int py, uint64_t paper, std::string_view text);
   bool Close(std::string* error) { return file_.Close(error); }
 
  private:
@@ -25,8 +26,7 @@ class SpillWriter {
 };
 
 // Reads the records of a spill file in the order written.
-bool ReadSpill(const std::string& path,
-               const std::function<void(int rpy, int py, std::string_view text)>& visit,
-               std::string* error);
+using SpillVisitor = std::function<void(int rpy, int py, uint64_t paper, std::string_view text)>;
+bool ReadSpill(const std::string& path, const SpillVisitor& visit, std::string* error);
 
 }  // namespace refyears::report

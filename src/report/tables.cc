@@ -73,10 +73,11 @@ bool FindFields(const Table& table, std::initializer_list<const char*> names, in
 }
 
 // A reference text without the trailing blanks of its field and without the
-// CR that exports with CR LF line ends leave at its end.
+// CR that exports with CR LF line ends leave at its end. The blanks, most of
+// a field, go many at a time.
 std::string_view TrimText(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
+  for (s = TrimmedEnd(s); !s.empty() && (s.back() == '\r' || s.back() == '\n');) {
+    s = TrimmedEnd(s.substr(0, s.size() - 1));
   }
   return s;
 }
@@ -151,17 +152,20 @@ void CitingYears::Set(uint64_t ordinal, int year) {
     beyond_[ordinal] = static_cast<uint16_t>(year);
   } else {
     if (by_ordinal_.size() <= ordinal) by_ordinal_.resize(ordinal + 1, 0);
-    by_ordinal_[ordinal] = static_cast<uint16_t>(year);
+    by_ordinal_[ordinal] = static_cast<uint16_t>(year + 1);
   }
   ++papers_;
 }
 
-int CitingYears::Of(std::string_view nr) const {
+CitingYears::Paper CitingYears::Find(std::string_view nr) const {
   const auto ordinal = PaperOrdinal(nr);
-  if (!ordinal) return 0;
-  if (*ordinal < by_ordinal_.size()) return by_ordinal_[*ordinal];
+  if (!ordinal) return {};
+  if (*ordinal < by_ordinal_.size()) {
+    const uint16_t held = by_ordinal_[*ordinal];
+    return held == 0 ? Paper{} : Paper{*ordinal, held - 1};
+  }
   const auto beyond = beyond_.find(*ordinal);
-  return beyond == beyond_.end() ? 0 : beyond->second;
+  return beyond == beyond_.end() ? Paper{} : Paper{*ordinal, beyond->second};
 }
 
 bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* error) {
@@ -175,7 +179,9 @@ bool ReadCitingYears(const std::string& path, CitingYears* years, std::string* e
       [&] {
         const auto ordinal = PaperOrdinal(table->Raw(f[0]));
         if (!ordinal) return true;
-        years->Set(*ordinal, LeadingYear(table->Raw(f[1])));
+        const int year = LeadingYear(table->Raw(f[1]));
+        years->Set(*ordinal, year);
+        years->CountYear(year);
         return true;
       },
       error);
@@ -206,7 +212,8 @@ bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
       *table,
       [&] {
         const std::string_view nr = table->Raw(f[0]);
-        visit(CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), citing.Of(nr), nr);
+        const CitingYears::Paper paper = citing.Find(nr);
+        visit({CitedYear(*table, f[2]), TrimText(table->Raw(f[1])), paper.year, nr, paper.number});
         return true;
       },
       error);
@@ -215,9 +222,7 @@ bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error) {
   return VisitCitedPapers(
-      path, citing,
-      [&](int rpy, std::string_view text, int py, std::string_view) { visit(rpy, text, py); },
-      error);
+      path, citing, [&](const CitedRow& row) { visit(row.rpy, row.text, row.py); }, error);
 }
 
 void CitedCounts::Add(int rpy, int py) {
@@ -230,10 +235,65 @@ void CitedCounts::Add(int rpy, int py) {
   if (py > 0) ++by_citing_year[py][rpy];
 }
 
+std::vector<uint32_t>* CitedTally::RowOf(int py) {
+  if (slot_of_.empty()) {
+    slot_of_.assign(kYears, -1);
+    by_citing_.reserve(kDenseRows);  // rows never move: the last one is held by address
+  }
+  int32_t& slot = slot_of_[static_cast<size_t>(py)];
+  if (slot < 0) {
+    if (by_citing_.size() >= kDenseRows) return nullptr;
+    slot = static_cast<int32_t>(by_citing_.size());
+    by_citing_.emplace_back(kYears, 0);
+  }
+  return &by_citing_[static_cast<size_t>(slot)];
+}
+
+void CitedTally::Add(int rpy, int py) {
+  if (rpy <= 0 || rpy >= kYears || py < 0 || py >= kYears) {
+    rest_.Add(rpy, py);
+    return;
+  }
+  if (per_year_.empty()) per_year_.assign(kYears, 0);
+  ++rows_;
+  ++per_year_[static_cast<size_t>(rpy)];
+  if (py == 0) return;
+  if (py != last_py_) {  // the rows of one paper follow each other, all of its year
+    last_py_ = py;
+    last_row_ = RowOf(py);
+  }
+  if (last_row_ != nullptr) {
+    ++(*last_row_)[static_cast<size_t>(rpy)];
+  } else {
+    ++rest_.by_citing_year[py][rpy];
+  }
+}
+
+CitedCounts CitedTally::Counts() const {
+  CitedCounts counts = rest_;
+  counts.rows += rows_;
+  for (size_t y = 0; y < per_year_.size(); ++y) {
+    if (per_year_[y] > 0) counts.per_year[static_cast<int>(y)] += per_year_[y];
+  }
+  for (size_t py = 0; py < slot_of_.size(); ++py) {
+    if (slot_of_[py] < 0) continue;
+    const std::vector<uint32_t>& row = by_citing_[static_cast<size_t>(slot_of_[py])];
+    std::map<int, uint64_t>& out = counts.by_citing_year[static_cast<int>(py)];
+    for (size_t y = 0; y < row.size(); ++y) {
+      if (row[y] > 0) out[static_cast<int>(y)] += row[y];
+    }
+    if (out.empty()) counts.by_citing_year.erase(static_cast<int>(py));
+  }
+  return counts;
+}
+
 bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
                 std::string* error) {
-  return VisitCited(
-      path, citing, [&](int rpy, std::string_view, int py) { counts->Add(rpy, py); }, error);
+  CitedTally tally;
+  const bool ok = VisitCited(
+      path, citing, [&](int rpy, std::string_view, int py) { tally.Add(rpy, py); }, error);
+  *counts = tally.Counts();
+  return ok;
 }
 
 bool ReadSeriesTable(const std::string& path, std::map<int, uint64_t>* series, std::string* error) {

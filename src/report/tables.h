@@ -27,14 +27,25 @@ class CitingYears {
   explicit CitingYears(uint64_t rows = 0) : dense_limit_(4 * rows + 4096) {}
   void Set(uint64_t ordinal, int year);
   // The year of the paper `nr`, or 0 when unknown (no such paper, no year).
-  int Of(std::string_view nr) const;
+  int Of(std::string_view nr) const { return Find(nr).year; }
+  struct Paper {
+    uint64_t number = 0;  // 0 when ti holds no such paper
+    int year = 0;         // 0 when unknown
+  };
+  Paper Find(std::string_view nr) const;
   uint64_t papers() const { return papers_; }
+  // The rows of ti with a paper number, by their year (those with one).
+  const std::map<int, uint64_t>& per_year() const { return per_year_; }
+  void CountYear(int year) {
+    if (year > 0) ++per_year_[year];
+  }
 
  private:
   uint64_t dense_limit_;
-  std::vector<uint16_t> by_ordinal_;
+  std::vector<uint16_t> by_ordinal_;  // the year + 1 of each paper held, 0 for none
   std::map<uint64_t, uint16_t> beyond_;
   uint64_t papers_ = 0;
+  std::map<int, uint64_t> per_year_;
 };
 
 // Reads ti.dbf: nr and py of every paper.
@@ -59,6 +70,27 @@ struct CitedCounts {
   void Add(int rpy, int py);
 };
 
+// Counts rows as CitedCounts::Add does, into arrays by year, which a pass
+// over millions of rows updates faster than maps; Counts() gives the maps.
+class CitedTally {
+ public:
+  void Add(int rpy, int py);
+  CitedCounts Counts() const;
+
+ private:
+  static constexpr int kYears = 10000;       // years of four digits at most
+  static constexpr size_t kDenseRows = 256;  // citing years counted in arrays
+  std::vector<uint32_t>* RowOf(int py);
+
+  uint64_t rows_ = 0;                             // rows counted in the arrays
+  std::vector<uint64_t> per_year_;                // by cited year
+  std::vector<int32_t> slot_of_;                  // citing year -> its row below, -1 for none
+  std::vector<std::vector<uint32_t>> by_citing_;  // per citing year, rows by cited year
+  CitedCounts rest_;                              // rows without a cited year, and the rare
+  int last_py_ = 0;
+  std::vector<uint32_t>* last_row_ = nullptr;
+};
+
 // One pass over cr.dbf.
 bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts* counts,
                 std::string* error);
@@ -69,10 +101,16 @@ bool CountCited(const std::string& path, const CitingYears& citing, CitedCounts*
 using CitedVisitor = std::function<void(int rpy, std::string_view text, int py)>;
 bool VisitCited(const std::string& path, const CitingYears& citing, const CitedVisitor& visit,
                 std::string* error);
-// The same with the citing paper's nr as stored (the rows of one paper follow
-// each other in cr).
-using CitedPaperVisitor =
-    std::function<void(int rpy, std::string_view text, int py, std::string_view nr)>;
+// The same with the citing paper: its nr as stored (the rows of one paper
+// follow each other in cr) and its number when ti holds it.
+struct CitedRow {
+  int rpy = 0;  // 0 when none
+  std::string_view text;
+  int py = 0;  // 0 when unknown
+  std::string_view nr;
+  uint64_t paper = 0;  // 0 when ti holds no such paper
+};
+using CitedPaperVisitor = std::function<void(const CitedRow& row)>;
 bool VisitCitedPapers(const std::string& path, const CitingYears& citing,
                       const CitedPaperVisitor& visit, std::string* error);
 

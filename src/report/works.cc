@@ -2,20 +2,65 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #include "match/placeholder.h"
 
 namespace refyears::report {
 
-void YearTexts::Add(std::string_view text, int py) {
-  rows_.push_back({bytes_.size(), static_cast<uint32_t>(text.size()), static_cast<uint16_t>(py)});
+void YearTexts::Add(std::string_view text, int py, uint64_t paper) {
+  rows_.push_back(
+      {bytes_.size(), paper, static_cast<uint32_t>(text.size()), static_cast<uint16_t>(py)});
   bytes_.append(text);
 }
 
 std::string YearWorks::Id(size_t work) const {
   return std::to_string(rpy) + "-" + std::to_string(work + 1);
 }
+
+namespace {
+
+// Bytes at..at+8 of the text as a number that orders as they do (missing
+// bytes as zeros).
+uint64_t HeadOf(std::string_view text, size_t at) {
+  uint64_t head = 0;
+  if (text.size() >= at + 8) {
+    std::memcpy(&head, text.data() + at, 8);
+    return __builtin_bswap64(head);
+  }
+  for (size_t i = 0; i < 8; ++i) {
+    head = head << 8 | (at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0);
+  }
+  return head;
+}
+
+// The rows 0..n-1 in byte order of their texts, equal texts in row order (a
+// stable sort by text). Most texts differ within their first sixteen bytes,
+// which are compared as two numbers; the whole texts only where those agree.
+template <typename ViewOfRow>
+std::vector<uint32_t> RowsInByteOrder(size_t n, const ViewOfRow& view_of_row) {
+  struct Keyed {
+    uint64_t head[2];
+    uint32_t row;
+  };
+  std::vector<Keyed> keyed(n);
+  for (size_t r = 0; r < n; ++r) {
+    const std::string_view text = view_of_row(static_cast<uint32_t>(r));
+    keyed[r] = {{HeadOf(text, 0), HeadOf(text, 8)}, static_cast<uint32_t>(r)};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const int c = view_of_row(a.row).compare(view_of_row(b.row));
+    return c != 0 ? c < 0 : a.row < b.row;
+  });
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = keyed[i].row;
+  return order;
+}
+
+}  // namespace
 
 YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
   YearWorks result;
@@ -27,20 +72,21 @@ YearWorks WorkGrouper::Group(int rpy, YearTexts& year) const {
   const auto view = [&](const YearTexts::Row& r) {
     return std::string_view(bytes.data() + r.offset, r.length);
   };
-  std::vector<uint32_t> order(year.rows_.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return view(year.rows_[a]) < view(year.rows_[b]);
-  });
+  const auto view_of_row = [&](uint32_t row) { return view(year.rows_[row]); };
+  std::vector<uint32_t> order = RowsInByteOrder(year.rows_.size(), view_of_row);
   std::vector<match::ReferenceText>& texts = result.texts;
   std::vector<uint64_t> text_pyears;  // (text << 16 | citing year), one per row with a year
   text_pyears.reserve(order.size());
+  result.row_texts.resize(order.size());
+  result.row_papers.resize(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const YearTexts::Row& row = year.rows_[order[i]];
     const std::string_view text = view(row);
     if (texts.empty() || texts.back().text != text) texts.push_back({std::string(text), 0});
     ++texts.back().ncr;
     if (row.py > 0) text_pyears.push_back(uint64_t{texts.size() - 1} << 16 | row.py);
+    result.row_texts[order[i]] = static_cast<uint32_t>(texts.size() - 1);
+    result.row_papers[order[i]] = row.paper;
   }
   const size_t n = texts.size();
   std::vector<uint32_t>().swap(order);

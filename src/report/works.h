@@ -13,12 +13,14 @@
 namespace refyears::report {
 
 // The references of one cited year as read: their texts one after the other
-// in one buffer, and per row where its text lies and its citing year. Equal
+// in one buffer, and per row where its text lies, its citing year and its
+// citing paper. Equal
 // texts are brought together when the year is grouped, on a worker thread,
 // so that reading cr costs a copy per row and nothing more.
 class YearTexts {
  public:
-  void Add(std::string_view text, int py);
+  // `paper`: the citing paper's number when ti holds it, else 0.
+  void Add(std::string_view text, int py, uint64_t paper = 0);
   void Reserve(uint64_t rows, uint64_t bytes) {
     rows_.reserve(rows);
     bytes_.reserve(bytes);
@@ -29,6 +31,7 @@ class YearTexts {
   friend class WorkGrouper;
   struct Row {
     uint64_t offset;
+    uint64_t paper;
     uint32_t length;
     uint16_t py;
   };
@@ -65,6 +68,10 @@ struct YearWorks {
     uint32_t rows;
   };
   std::vector<Citations> by_citing_year;
+  // Per row of the year, in the order read: its text and its citing paper
+  // (0 when ti does not hold it).
+  std::vector<uint32_t> row_texts;
+  std::vector<uint64_t> row_papers;
 
   // "<cited year>-<n>", n = 1 for the most cited work of the year.
   std::string Id(size_t work) const;

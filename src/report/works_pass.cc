@@ -18,7 +18,7 @@ namespace {
 // Bytes one row of a group of years takes while the group is read: its text
 // (the longest the cr field holds, since the plan is made before the texts
 // are seen) and its place in the year's buffer.
-constexpr uint64_t kRowCost = 254 + 16;
+constexpr uint64_t kRowCost = 254 + 24;
 
 // Rows of the years read ahead, being grouped or waiting to be written, at
 // most: each takes up to about 1 KB while its works are grouped and their rows
@@ -70,6 +70,10 @@ CitingSpan SpanOf(const CitedCounts& counts) {
   return span;
 }
 
+bool Counted(const WorksPassInput& input, const WorksPassResult& result, std::string* error) {
+  return !input.on_counted || input.on_counted(result, error);
+}
+
 }  // namespace
 
 bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::string* error) {
@@ -80,7 +84,8 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
   }
   out.works.Write(kCitedWorksHeader);
   out.members.Write(kWorkMembersHeader);
-  CitedCounts& counts = result->counts;
+  CitedTally counts;
+  result->page = PageGatherer(input.page_limits);
   auto in_range = [&](int rpy) { return rpy != 0 && rpy >= input.first && rpy <= input.last; };
 
   // The cited years of the range, in groups that fit the budget.
@@ -116,16 +121,19 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
     std::map<int, YearTexts> years = texts_of_group(0);
     if (!VisitCitedPapers(
             input.cr_path, *input.citing,
-            [&](int rpy, std::string_view text, int py, std::string_view nr) {
-              counts.Add(rpy, py);
-              papers.Add(rpy, nr);
-              if (in_range(rpy)) years[rpy].Add(text, py);
+            [&](const CitedRow& row) {
+              counts.Add(row.rpy, row.py);
+              papers.Add(row.rpy, row.nr);
+              if (in_range(row.rpy)) years[row.rpy].Add(row.text, row.py, row.paper);
             },
             error)) {
       return false;
     }
+    result->counts = counts.Counts();
     result->citing_papers = papers.PerYear();
-    YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out);
+    if (!Counted(input, *result, error)) return false;
+    YearPipeline pipeline(grouper, AllNcr(result->counts), SpanOf(result->counts), input.top,
+                          kRowsInFlight, out, result->page);
     pipeline.Add(std::move(years));
     pipeline.Finish(&result->works, &result->top_works);
     return out.works.Close(error) && out.members.Close(error);
@@ -150,26 +158,34 @@ bool WriteWorks(const WorksPassInput& input, WorksPassResult* result, std::strin
     }
     bool ok = VisitCitedPapers(
         input.cr_path, *input.citing,
-        [&](int rpy, std::string_view text, int py, std::string_view nr) {
-          counts.Add(rpy, py);
-          papers.Add(rpy, nr);
-          if (in_range(rpy)) spills[group_of[rpy]].Add(rpy, py, text);
+        [&](const CitedRow& row) {
+          counts.Add(row.rpy, row.py);
+          papers.Add(row.rpy, row.nr);
+          if (in_range(row.rpy))
+            spills[group_of[row.rpy]].Add(row.rpy, row.py, row.paper, row.text);
         },
         error);
+    result->counts = counts.Counts();
     result->citing_papers = papers.PerYear();
     for (SpillWriter& spill : spills) ok = spill.Close(error) && ok;
+    ok = ok && Counted(input, *result, error);
     if (!ok) {
       remove_spills();
       return false;
     }
   }
   // Each group is read back while the threads still group the years before it.
-  YearPipeline pipeline(grouper, AllNcr(counts), SpanOf(counts), input.top, kRowsInFlight, out);
+  YearPipeline pipeline(grouper, AllNcr(result->counts), SpanOf(result->counts), input.top,
+                        kRowsInFlight, out, result->page);
   for (int g = 0; g < groups; ++g) {
     pipeline.WaitForRoom(group_rows[g]);
     std::map<int, YearTexts> years = texts_of_group(g);
     const bool ok = ReadSpill(
-        paths[g], [&](int rpy, int py, std::string_view text) { years[rpy].Add(text, py); }, error);
+        paths[g],
+        [&](int rpy, int py, uint64_t paper, std::string_view text) {
+          years[rpy].Add(text, py, paper);
+        },
+        error);
     RemoveFile(paths[g]);
     if (!ok) {
       remove_spills();

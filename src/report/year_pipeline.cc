@@ -20,13 +20,14 @@ constexpr uint64_t kTrimRows = 32768;
 }  // namespace
 
 YearPipeline::YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingSpan span, int top,
-                           uint64_t rows_in_flight, WorksOutputs& out)
+                           uint64_t rows_in_flight, WorksOutputs& out, PageGatherer& page)
     : grouper_(grouper),
       all_ncr_(all_ncr),
       span_(span),
       top_(top),
       rows_in_flight_(rows_in_flight),
-      out_(out) {
+      out_(out),
+      page_(page) {
   const size_t threads = std::min<size_t>(kThreads, UsableCores());
   for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
@@ -80,6 +81,7 @@ void YearPipeline::Work() {
     changed_.wait(lock, [&] { return next_ < jobs_.size() || closing_; });
     if (next_ >= jobs_.size()) return;  // closing, and every year taken
     Job& job = jobs_[next_++];          // a deque: places stay valid as jobs are added
+    job.page_bar = page_.bar();
     lock.unlock();
     Group(job);
     lock.lock();
@@ -93,8 +95,15 @@ void YearPipeline::Group(Job& job) {
     const YearWorks works = grouper_.Group(job.year, job.texts);
     job.texts = YearTexts();
     job.count = works.RankedWorks();
-    AppendCitedWorksRows(job.works, works, job.rows, all_ncr_, span_);
+    std::vector<size_t> row_ends;
+    AppendCitedWorksRows(job.works, works, job.rows, all_ncr_, span_, &row_ends);
     AppendWorkMembersRows(job.members, works);
+    std::vector<PageCandidate> candidates =
+        PageCandidates(works, job.works, row_ends, job.page_bar, page_.limits());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      page_.Add(works, std::move(candidates));
+    }
     for (size_t w = 0; w < works.RankedWorks() && w < static_cast<size_t>(top_); ++w) {
       job.top.push_back({works.Label(w), works.works[w].ncr});
     }

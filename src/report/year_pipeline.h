@@ -6,7 +6,8 @@
 // group to end. Rows of the years handed over and not yet written are capped,
 // so that texts read ahead and finished rows waiting for an earlier year stay
 // within the memory plan. Whichever thread finishes the year next in order
-// writes it, and the ones after it that are ready.
+// writes it, and the ones after it that are ready. The works the page may
+// list are taken from each year as it is grouped.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 
 #include "report/indicators.h"
 #include "report/output_file.h"
+#include "report/page_works.h"
 #include "report/report_data.h"
 #include "report/works.h"
 
@@ -35,8 +37,9 @@ class YearPipeline {
   // `rows_in_flight`: rows handed over and not yet written, at most (a group
   // is always taken when nothing else is in flight).
   // `span`: the citing years of the data, for the works' indicators.
+  // `page`: takes the works the page may list.
   YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingSpan span, int top,
-               uint64_t rows_in_flight, WorksOutputs& out);
+               uint64_t rows_in_flight, WorksOutputs& out, PageGatherer& page);
   ~YearPipeline();
   YearPipeline(const YearPipeline&) = delete;
   YearPipeline& operator=(const YearPipeline&) = delete;
@@ -58,6 +61,7 @@ class YearPipeline {
     std::string works, members;
     std::vector<TopWork> top;
     uint64_t count = 0;
+    std::optional<PageRank> page_bar;  // the page's bar when the year was taken
   };
   void Work();
   void Group(Job& job);
@@ -69,6 +73,7 @@ class YearPipeline {
   const int top_;
   const uint64_t rows_in_flight_;
   WorksOutputs& out_;
+  PageGatherer& page_;  // under mutex_
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -6,13 +6,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/file_size_limit.h"
@@ -207,6 +211,53 @@ TEST(FileEmptying, WithoutRoomForANewFileBesideItTheFileIsEmptiedInPlace) {
   EXPECT_EQ(InodeOf(name), before);
   EXPECT_EQ(ReadFile(name), "");
   EXPECT_EQ(FilesIn("."), std::vector<std::string>{name});
+}
+
+// A stop signal that lands while a file is replaced takes effect once the
+// new file has the name: nothing is left beside it, also when another thread
+// (started as the run starts its load) is at work.
+TEST(FileEmptying, AStopSignalLeavesNoNewFileBesideIt) {
+  ScratchDir dir;
+  for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool beside_a_thread : {false, true}) {
+      for (const int delay_ms : {0, 3, 10}) {
+        SCOPED_TRACE(std::to_string(stop) + (beside_a_thread ? " with a thread" : "") + " after " +
+                     std::to_string(delay_ms) + " ms");
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          std::optional<std::thread> load;
+          if (beside_a_thread) {
+            const StopSignalsHeld for_the_load;
+            load.emplace([] {
+              for (;;) sched_yield();
+            });
+          }
+          FileDescriptor file = OpenLocked("t.dbf", /*create=*/true, 0644);
+          for (bool told = false;; told = true) {  // a byte, then emptied, until the signal
+            if (WriteFull(file.get(), "x", 1).error != 0 ||
+                EmptyFile(file, "t.dbf", /*locked=*/true) != 0 ||
+                (!told && WriteFull(started[1], "x", 1).error != 0)) {
+              _exit(1);
+            }
+          }
+        }
+        close(started[1]);
+        char byte;
+        EXPECT_EQ(read(started[0], &byte, 1), 1);  // the child is at work
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(child, stop);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
+        EXPECT_EQ(FilesIn("."), std::vector<std::string>{"t.dbf"});
+        for (const std::string& name : FilesIn(".")) unlink(name.c_str());
+      }
+    }
+  }
 }
 
 // Readable: a byte waiting, or the writer gone (the read then reports the end).

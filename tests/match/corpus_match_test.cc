@@ -69,9 +69,9 @@ TEST_P(CorpusMatch, JoinsWithinYearsAndKeepsRefusals) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
   std::size_t texts = 0, exact_works = 0, variant_works = 0;
-  const std::set<std::string> rules = {"exact",          "text",      "doi",
-                                       "volume-page",    "title",     "similar-title",
-                                       "similar-source", "short-form"};
+  const std::set<std::string> rules = {"exact",          "text",       "doi",
+                                       "volume-page",    "title",      "similar-title",
+                                       "similar-source", "short-form", "in-book"};
   for (const auto& [year, year_texts] : YearsOf(dir.File("cr.dbf"))) {
     SCOPED_TRACE("cited year " + std::to_string(year));
     auto exact = MatchYear(year_texts, Mode::kExact);

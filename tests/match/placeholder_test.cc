@@ -18,7 +18,11 @@ TEST(IsPlaceholder, TellsTextsThatNameNoWork) {
       {"[No title available] (2019);", true},
       {"NA, (2020) NA;", true},
       {"Anonymous, (2014);", true},
-      {"(2018) Arxiv;", false},  // a source, if a poor one
+      {"(2018) Arxiv;", true},  // a repository alone names no work
+      {"(2020) In press;", true},
+      {"(2021) arXiv preprint arXiv:2101.00042;", false},  // its number names the preprint
+      {"Smith, J., (2018) Arxiv;", false},
+      {"(2019) Oxford University Press;", false},
       {"Anonymous, (2014) World Health Report;", false},
       {"Smith, J., (2020) [No title available];", false},
       {"Hebb, D.O., (1949) The Organization of Behavior;", false},

@@ -104,6 +104,35 @@ TEST(MatchYear, JoinsSimilarTexts) {
        "Landau, L.D., Lifshitz, E.M., (1935) Phys. Z. Sowjet., 8;", "short-form"},
       {"Web of Science titles cut to 20 characters", "HEBB, D.O., (1949) ORG BEHAVIOR;",
        "HEBB, D.O., (1949) ORGANIZATION BEHAVIO;", "short-form"},
+      {"a surname misdecoded, one book named plainly",
+       "Cram\u00c3\u00a9r, H., (1980) Mathematical Methods of Statistics, , Princeton, NJ: "
+       "Princeton University Press;",
+       "Cramer, H., (1980) Mathematical Methods of Statistics, , Princeton University Press;",
+       "short-form"},
+      {"given name written as surname, one title plainly",
+       "Koda, T., Awano, H., Study of high magnetic anisotropy media for heat assisted recording "
+       "(2008) IEEE Trans. Magn., 44, pp. 3415-3418;",
+       "Tetsunori, K., Hiroyuki, A., Study of high magnetic anisotropy media for heat assisted "
+       "recording (2008) IEEE Trans. Magn., 44;",
+       "similar-title"},
+      {"given name written as surname, a short title with its first page",
+       "Bakhtin, M.M., Discourse in the Novel (1981) The Dialogic Imagination: Four Essays, pp. "
+       "259-422;",
+       "Mikhail, B., Discourse in the Novel (1981) The Dialogic Imagination: Four Essays, pp. "
+       "259-422. , edited by Michael Holquist;",
+       "similar-title"},
+      {"given name written as surname, one book",
+       "Lave, J., Wenger, E., (1991) Situated Learning: Legitimate Peripheral Participation, , "
+       "Cambridge University Press;",
+       "Jean, L., Wenger, E., (1991) Situated Learning: Legitimate Peripheral Participation, , "
+       "Cambridge: Cambridge University Press;",
+       "short-form"},
+      {"no author, the title before the year",
+       "Tobler, W.R., Smooth pycnophylactic interpolation for geographic regions (1979) Journal "
+       "of the American Statistical Association, 74 (367), pp. 519-536;",
+       "Smooth pycnophylactic interpolation for geographic regions (1979) Journal of the American "
+       "Statistical Association, 74 (367), pp. 519-536;",
+       "similar-title"},
       {"one title, the pages of a reprint",
        "Landau, L., Lifshitz, E., (1935) On the theory of the dispersion of magnetic permeability "
        "in "
@@ -144,6 +173,74 @@ TEST(MatchYear, ShortFormsJoinOnlyTheOneWorkTheyFit) {
             "0 exact | 1 exact");
 }
 
+// A chapter cited "in" a book of its author's that is also cited whole goes
+// with the book; chapters of other pages, other books, serials and chapters
+// without a title that tells stay apart.
+TEST(MatchYear, JoinsChaptersWithTheBookTheyAreCitedIn) {
+  const std::string book = "Labov, W., (1972) Sociolinguistic Patterns, , Oxford: Blackwell;";
+  const std::string under_title =
+      "Labov, W., Sociolinguistic Patterns (1972), Philadelphia: University of Pennsylvania Press;";
+  const std::string motivation =
+      "Labov, W., The social motivation of a sound change (1972) Sociolinguistic Patterns, pp. "
+      "1-42. , Labov W. (Ed), University of Pennsylvania Press, Philadelphia;";
+  const std::string stratification =
+      "Labov, W., The social stratification of (r) in New York City department stores (1972) "
+      "Sociolinguistic patterns, pp. 43-69. , Philadelphia: University of Pennsylvania Press;";
+  const struct {
+    const char* what;
+    std::vector<std::string> texts;
+    const char* works;
+  } cases[] = {
+      {"a chapter and the book", {book, motivation}, "0 exact | 0 in-book"},
+      {"the book under its title", {under_title, motivation}, "0 exact | 0 in-book"},
+      {"two chapters of other pages, both with the book",
+       {motivation, stratification, book},
+       "0 exact | 0 in-book | 0 in-book"},
+      {"the book's name with its subtitle in the chapter",
+       {"Labov, W., (1972) Language in the Inner City, , Philadelphia: University of Pennsylvania "
+        "Press;",
+        "Labov, W., The logic of nonstandard English (1972) Language in the Inner City: Studies in "
+        "the Black English Vernacular, pp. 201-240. , Philadelphia: Univ. Penn. Press;"},
+       "0 exact | 0 in-book"},
+      {"a chapter without the book cited whole stays a work of its own",
+       {motivation, stratification},
+       "0 exact | 1 exact"},
+      {"another author's book of that name",
+       {"Trudgill, P., (1972) Sociolinguistic Patterns, , Oxford: Blackwell;", motivation},
+       "0 exact | 1 exact"},
+      {"a serial is no book",
+       {"Smith, J., (2001) Proc. Symposium on Magnetic Media, , IEEE;",
+        "Smith, J., Recording at high densities (2001) Proc. Symposium on Magnetic Media, pp. "
+        "1-5;",
+        "Smith, J., Media noise in thin films (2001) Proc. Symposium on Magnetic Media, pp. "
+        "6-9;"},
+       "0 exact | 1 exact | 2 exact"},
+      {"a one-word chapter title is no book",
+       {"Livingston, R.B., Reinforcement (1967) The neurosciences: A study program, pp. 568-576;",
+        "Livingston, R.B., Brain circuitry relating to complex behavior (1967) The neurosciences: "
+        "A study program, pp. 499-514;"},
+       "0 exact | 1 exact"},
+      {"the book cited with the first page of another chapter",
+       {"Labov, W., (1972) Sociolinguistic Patterns, pp. 183-259;", motivation},
+       "0 exact | 1 exact"},
+      {"one chapter's title in two books: kept with the book it is cited in",
+       {book,
+        "Labov, W., The study of language in its social context (1972) Sociolinguistic Patterns, "
+        "pp. 183-259. , Philadelphia: University of Pennsylvania Press;",
+        "Labov, W., The study of language in its social context (1972) Language and social "
+        "context, pp. 283-307. , In P. P. Giglioli (Ed.), Harmondsworth: Penguin;"},
+       "0 exact | 0 in-book | 1 exact"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Match(c.texts), c.works) << c.what;
+  }
+  // The user's "apart" holds against the book, and through it against the other chapter.
+  Decisions apart;
+  apart.KeepApart(motivation, book);
+  EXPECT_EQ(Match({motivation, stratification, book}, Mode::kVariants, apart),
+            "0 exact | 1 exact | 1 in-book");
+}
+
 // Different works that look alike stay apart.
 TEST(MatchYear, KeepsDifferentWorksApart) {
   struct {
@@ -173,6 +270,29 @@ TEST(MatchYear, KeepsDifferentWorksApart) {
       {"same author and title words, different volumes",
        "Smith, J., Magnetic recording at high densities (2001) IEEE Trans. Magn., 37, pp. 1-5",
        "Smith, J., Magnetic recording at high densities (2001) J. Appl. Phys., 89, pp. 1-5"},
+      {"a surname one letter apart with other initials, one book name",
+       "Cramer, H., (1980) Mathematical Methods of Statistics, , Princeton University Press;",
+       "Cramar, J., (1980) Mathematical Methods of Statistics, , Princeton University Press;"},
+      {"initials swapped with the surnames, a journal's name alone",
+       "Tehrani, S., (1999) IEEE Trans. Magn, 35;", "Silva, T.J., (1999) IEEE Trans. Magn., 35;"},
+      {"initials swapped with the surnames, a short title without pages",
+       "Smith, J., Data analysis (2001) Oxford University Press;",
+       "Jones, S., Data analysis (2001) Oxford University Press;"},
+      {"initials swapped with the surnames, a chapter's page in an edited book",
+       "Dancey, W.S., (1997) OHIO HOPEWELL COMMUN;",
+       "Wymer, D., (1997) OHIO HOPEWELL COMMUN, P153;"},
+      {"surnames of one first letter, that letter the initials: no sign of a swap",
+       "Adams, A., (2007) Language and Social Relations, , Cambridge University Press;",
+       "Allen, A., (2007) Language and Social Relations, , Cambridge University Press;"},
+      {"no author, the title before the year, another first page",
+       "Tobler, W.R., Smooth pycnophylactic interpolation for geographic regions (1979) Journal "
+       "of the American Statistical Association, 74, pp. 519-536;",
+       "Smooth pycnophylactic interpolation for geographic regions (1979) Journal of the American "
+       "Statistical Association, 74, pp. 530-535;"},
+      {"a corporate author and a title it does not spell",
+       "World Health Organization, (2014) Bull. World Health Organ., 92, pp. 5-9;",
+       "Smith, J., World health statistics organization (2014) Bull. World Health Organ., 92, pp. "
+       "5-9;"},
       {"same volume and page, different authors", "Smith, J., (2001) Nature, 410, p. 5",
        "Jones, J., (2001) Nature, 410, p. 5"},
   };

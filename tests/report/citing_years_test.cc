@@ -52,7 +52,42 @@ TEST(CitingYears, ANumberFarAboveTheRowsIsHeldApart) {
   EXPECT_EQ(citing.Of("n2"), 0);
   EXPECT_EQ(citing.Of("n999999999999999999999"), 0);
   EXPECT_EQ(citing.Of("x1"), 0);
-  EXPECT_EQ(citing.papers(), 2u);
+  citing.Set(3, 0);  // a paper without a year
+  EXPECT_EQ(citing.papers(), 3u);
+  // Whether ti holds a paper, apart from its year.
+  const struct {
+    const char* nr;
+    uint64_t number;
+    int year;
+  } cases[] = {{"n1", 1, 1999},     {"n2", 0, 0}, {"n3", 3, 0}, {"n99999999", 99999999, 2005},
+               {"n99999998", 0, 0}, {"x1", 0, 0}};
+  for (const auto& c : cases) {
+    const report::CitingYears::Paper paper = citing.Find(c.nr);
+    EXPECT_EQ(paper.number, c.number) << c.nr;
+    EXPECT_EQ(paper.year, c.year) << c.nr;
+  }
+}
+
+// The counts of a walk over cr, kept in arrays by year, are those of the maps
+// row by row: rows without a cited year or a citing year, a paper's rows one
+// after the other and interleaved, and more citing years than the arrays hold.
+TEST(CitedTally, CountsAsTheMapsDo) {
+  std::vector<std::pair<int, int>> rows = {{0, 2001},    {1999, 0},    {1999, 2001}, {1999, 2001},
+                                           {2000, 2001}, {1999, 2002}, {2000, 2001}, {0, 0},
+                                           {9999, 9999}, {1, 1},       {2000, 2002}};
+  for (int py = 1000; py < 1400; ++py) rows.push_back({1500 + py % 7, py});
+  rows.push_back({1501, 1200});
+  report::CitedTally tally;
+  report::CitedCounts counts;
+  for (const auto& [rpy, py] : rows) {
+    tally.Add(rpy, py);
+    counts.Add(rpy, py);
+  }
+  const report::CitedCounts tallied = tally.Counts();
+  EXPECT_EQ(tallied.rows, counts.rows);
+  EXPECT_EQ(tallied.without_year, counts.without_year);
+  EXPECT_EQ(tallied.per_year, counts.per_year);
+  EXPECT_EQ(tallied.by_citing_year, counts.by_citing_year);
 }
 
 }  // namespace

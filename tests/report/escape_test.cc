@@ -20,6 +20,17 @@ TEST(Escape, InvalidUtf8IsReplacedAndValidTextKept) {
       {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {std::string("a\0b\x01\x7F", 5) + "\tc\r\n", "ab\tc\r\n"},
+      // Long runs go eight bytes at a time: what stops a run, at each place
+      // of a word, and the printable bytes at its borders.
+      {"0123456\x7F"
+       "89abcdef",
+       "012345689abcdef"},
+      {"01234567\x1F"
+       "9abcdef ~",
+       "012345679abcdef ~"},
+      {"~ ~ ~ ~ ~ ~ ~ ~ \x80~ ~ ~", "~ ~ ~ ~ ~ ~ ~ ~ \xEF\xBF\xBD~ ~ ~"},
+      {"abcdefgh\xC3\xB6ijklmnop\x7F", "abcdefgh\xC3\xB6ijklmnop"},
+      {"abcdefghijklmno\tp", "abcdefghijklmno\tp"},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidUtf8(c.in), c.out) << c.in;
 }

@@ -1,5 +1,5 @@
-// What the page and the figures are made of: the works the page lists, read
-// back from the report's files, with their citing years and papers; the data
+// What the page and the figures are made of: the works the page lists, as
+// the pass over cr gathers them, with their citing years and papers; the data
 // block's strings; the CSV reader; the peak labels; the heat map's rows; and
 // the files and names a report writes for them.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "report/page_context.h"
 #include "report/page_json.h"
 #include "report/page_works.h"
+#include "report/pass_fixture.h"
 #include "report/report_fixture.h"
 #include "report/svg_chart.h"
 
@@ -29,53 +30,75 @@ std::vector<FixturePaper> WorksFixture() {
           {2019, {kA, "Eps, E., Once too (2002) N, 5"}}};
 }
 
+// The page's works as the pass over cr gathers them, with `limits`, its
+// texts held at once or sorted through temporary files (`budget`).
+report::PageWorks GatherPage(const ScratchDir& dir, const report::PageWorkLimits& limits,
+                             uint64_t budget) {
+  const FixturePass pass(dir);
+  report::WorksPassInput input =
+      pass.Input(dir.File("out-" + std::to_string(budget)), 2000, 2002, budget);
+  input.page_limits = limits;
+  report::WorksPassResult result;
+  report::PageWorks page;
+  std::string error;
+  EXPECT_TRUE(report::WriteWorks(input, &result, &error)) << error;
+  EXPECT_TRUE(result.page.Finish(dir.File("ti.dbf"), pass.citing, &page, &error)) << error;
+  return page;
+}
+
 TEST(PageWorks, MostCitedFirstWithTheirCitingYearsPapersAndTexts) {
   ScratchDir dir;
   RunImport(dir.path(), WorksFixture(), "2000\r");
-  ASSERT_EQ(RunReport(dir.path()).exit_code, 0);
   struct Case {
-    size_t works, citing_total;
+    size_t works, citing_total, members_total;
     std::vector<std::string> labels_start;  // the first labels, most cited first
     uint64_t once_shown;
-    size_t citing_of_first;
+    size_t citing_of_first, members_of_first;
   };
   const Case cases[] = {
-      {100, 100, {kA, kB, kC}, 2, 3},  // every work, all citing papers
-      {4, 100, {kA, kB, kC}, 1, 3},    // every work cited twice, one of the once-cited
-      {2, 2, {kA, kB}, 0, 2},          // the two most cited; the papers listed capped
+      {100, 100, 100, {kA, kB, kC}, 2, 3, 2},  // every work, all citing papers
+      {4, 100, 100, {kA, kB, kC}, 1, 3, 2},    // every work cited twice, one of the once-cited
+      {2, 2, 100, {kA, kB}, 0, 2, 2},          // the two most cited; the papers listed capped
+      {100, 100, 1, {kA, kB, kC}, 2, 3, 1},    // one joined text listed in all
   };
   for (const Case& c : cases) {
-    report::PageWorksInput input;
-    input.report_dir = dir.File("report");
-    input.cr_path = dir.File("cr.dbf");
-    input.ti_path = dir.File("ti.dbf");
-    input.limits.works = c.works;
-    input.limits.citing_total = c.citing_total;
-    report::PageWorks page;
-    std::string error;
-    ASSERT_TRUE(report::ReadPageWorks(input, &page, &error)) << error;
-    SCOPED_TRACE(c.works);
-    EXPECT_EQ(page.total, 5u);
-    EXPECT_EQ(page.once_total, 2u);
-    EXPECT_EQ(page.once_shown, c.once_shown);
-    ASSERT_EQ(page.works.size(), std::min<size_t>(c.works, 5));
-    const auto label =
-        std::find(page.columns.begin(), page.columns.end(), "label") - page.columns.begin();
-    for (size_t i = 0; i < c.labels_start.size(); ++i) {
-      EXPECT_EQ(page.works[i].fields[label], c.labels_start[i] + ";") << i;
+    report::PageWorkLimits limits;
+    limits.works = c.works;
+    limits.citing_total = c.citing_total;
+    limits.members_total = c.members_total;
+    // Held at once, and a year per temporary file.
+    for (const uint64_t budget : {uint64_t{1} << 30, uint64_t{1}}) {
+      const report::PageWorks page = GatherPage(dir, limits, budget);
+      SCOPED_TRACE(std::to_string(c.works) + " works, budget " + std::to_string(budget));
+      EXPECT_EQ(page.total, 5u);
+      EXPECT_EQ(page.once_total, 2u);
+      EXPECT_EQ(page.once_shown, c.once_shown);
+      ASSERT_EQ(page.works.size(), std::min<size_t>(c.works, 5));
+      const auto label =
+          std::find(page.columns.begin(), page.columns.end(), "label") - page.columns.begin();
+      for (size_t i = 0; i < c.labels_start.size(); ++i) {
+        EXPECT_EQ(page.works[i].fields[label], c.labels_start[i] + ";") << i;
+      }
+      const report::PageWork& a = page.works[0];
+      EXPECT_EQ(a.ncr, 3u);
+      EXPECT_EQ(a.members, 2u);  // its two texts
+      ASSERT_EQ(a.listed_members.size(), c.members_of_first);
+      EXPECT_EQ(a.by_citing_year, (std::map<int, uint64_t>{{2018, 1}, {2019, 2}}));
+      ASSERT_EQ(a.citing.size(), c.citing_of_first);
+      // Papers n1, n2 (by the second text, when listed), n3; their titles are those of ti.
+      EXPECT_EQ(a.citing[0].first, 1u);
+      EXPECT_EQ(page.papers.at(a.citing[0].first), std::make_pair(2018, std::string("Paper 1")));
+      EXPECT_EQ(a.citing[1].first, 2u);
+      const int32_t second_text = a.citing[1].second;
+      if (c.members_of_first == 2) {
+        ASSERT_GE(second_text, 0);
+        EXPECT_EQ(a.listed_members[second_text].text, kA2 + ";");
+      } else {
+        EXPECT_EQ(second_text, -1);
+      }
+      EXPECT_EQ(page.papers_per_year, (std::map<int, uint64_t>{{2018, 1}, {2019, 2}}));
+      EXPECT_EQ(page.newest_citing_year, 2019);
     }
-    const report::PageWork& a = page.works[0];
-    EXPECT_EQ(a.ncr, 3u);
-    EXPECT_EQ(a.members, 2u);  // its two texts
-    EXPECT_EQ(a.by_citing_year, (std::map<int, uint64_t>{{2018, 1}, {2019, 2}}));
-    ASSERT_EQ(a.citing.size(), c.citing_of_first);
-    // Papers n1, n2 (by the second text), n3; their titles are those of ti.
-    EXPECT_EQ(page.papers.at(a.citing[0].first), std::make_pair(2018, std::string("Paper 1")));
-    const int32_t second_text = a.citing[1].second;
-    ASSERT_GE(second_text, 0);
-    EXPECT_EQ(a.listed_members[second_text].text, kA2 + ";");
-    EXPECT_EQ(page.papers_per_year, (std::map<int, uint64_t>{{2018, 1}, {2019, 2}}));
-    EXPECT_EQ(page.newest_citing_year, 2019);
   }
 }
 

@@ -5,7 +5,9 @@
 // put in place whole: a failed or killed report leaves no trace in it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -49,11 +51,13 @@ void SetTime(const std::string& path, time_t seconds) {
 const char* kRunFiles[] = {"scopus.txt", "data.dbf", "ti.dbf",     "ti.dbt", "cr.dbf",
                            "rpys.dbf",   "rpys.ntx", "median.dbf", "rpy.ntx"};
 
-// The run's files all written at one time, as a run within one clock tick does.
+// The run's files all written at one time, as a run within one clock tick
+// does, and its export no later.
 void SameTimes(const std::string& dir, time_t seconds = 1700000000) {
   for (const char* name : kRunFiles) {
     if (FileExists(dir + "/" + name)) SetTime(dir + "/" + name, seconds);
   }
+  if (FileExists(dir + "/scopus.ris")) SetTime(dir + "/scopus.ris", seconds);
 }
 
 // Changes bytes of a file at `offset` (a negative offset counts from the end).
@@ -206,6 +210,71 @@ TEST_F(ReportTrust, FilesOlderThanOnesWrittenBeforeThemAreOfAFailedRun) {
     ExpectRefused({c.message, kFailedRun});
   }
   SameTimes(dir_.path(), t);
+  EXPECT_EQ(RunReport(dir_.path()).exit_code, 0);
+}
+
+// A run reads scopus.ris before it writes its first file: an export written
+// after that file is not the one the tables come from, whether it replaced
+// the export after the run or its own run failed before it wrote anything.
+TEST_F(ReportTrust, AnExportNewerThanTheRunIsNotTheOneOfItsTables) {
+  const time_t t = 1700000000;
+  const std::string ris = dir_.File("scopus.ris"), txt = dir_.File("scopus.txt");
+  const std::string earlier = ReadFile(ris), other = ExportOf({{2020, {"Other A., Work (1990)"}}});
+  ScratchDir elsewhere;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* message;
+  } cases[] = {
+      {"a new export put in after the run",
+       [&] {
+         WriteFile(ris, other);
+         SetTime(ris, t + 1);
+       },
+       "scopus.ris is newer than scopus.txt"},
+      {"a run of a new export that failed before its first write (another run held the folder)",
+       [&] {
+         WriteFile(ris, other);
+         const int folder = open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+         ASSERT_EQ(flock(folder, LOCK_EX), 0);
+         const ProcessResult run = Shell("exec '" + Binary() + "' </dev/null", dir_.path());
+         close(folder);
+         EXPECT_EQ(run.exit_code, 1) << run.err;
+         EXPECT_NE(run.err.find("Another run is using the folder"), std::string::npos) << run.err;
+       },
+       "scopus.ris is newer than scopus.txt"},
+      {"the same, scopus.txt removed",
+       [&] {
+         fs::remove(txt);
+         SetTime(ris, t + 1);
+       },
+       "scopus.ris is newer than data.dbf"},
+      {"scopus.ris a link, pointed at an older export since",
+       [&] {
+         WriteFile(elsewhere.File("old.ris"), other);
+         SetTime(elsewhere.File("old.ris"), t - 60);
+         fs::remove(ris);
+         fs::create_symlink(elsewhere.File("old.ris"), ris);
+       },
+       "scopus.ris is newer than scopus.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SameTimes(dir_.path(), t);
+    const std::string cleaned = ReadFile(txt);
+    c.change();
+    ExpectRefused({c.message, "the tables are of an earlier export", "cp -rp"});
+    fs::remove(ris);
+    WriteFile(ris, earlier);
+    WriteFile(txt, cleaned);
+  }
+  // Written within the run's clock tick, before it, or not there at all.
+  for (const time_t written : {t, t - 60}) {
+    SameTimes(dir_.path(), t);
+    SetTime(ris, written);
+    EXPECT_EQ(RunReport(dir_.path()).exit_code, 0) << written;
+  }
+  fs::remove(ris);
   EXPECT_EQ(RunReport(dir_.path()).exit_code, 0);
 }
 

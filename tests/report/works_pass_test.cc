@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "report/pass_fixture.h"
 #include "report/report_fixture.h"
 
 namespace refyears::testing {
@@ -24,26 +25,14 @@ TEST(WorksPass, SpillingYearsGivesTheSameFilesAsHoldingThemAll) {
   refs.push_back("SMITH, J., NETWORKS (1998) SCIENCE 12");
   RunImport(dir.path(), {{2018, refs}, {2019, refs}}, "\r");
 
-  report::CitingYears citing;
-  report::CitedCounts counted;  // the counts of a pass of their own
+  const FixturePass pass(dir);
+  const report::CitedCounts& counted = pass.counted;  // the counts of a pass of their own
   std::string error;
-  ASSERT_TRUE(report::ReadCitingYears(dir.File("ti.dbf"), &citing, &error)) << error;
-  ASSERT_TRUE(report::CountCited(dir.File("cr.dbf"), citing, &counted, &error)) << error;
-  match::Decisions decisions;
   std::map<uint64_t, std::string> works, members;
   for (uint64_t budget : {uint64_t{1} << 30, uint64_t{1}, uint64_t{4000}}) {
     const std::string out = dir.File("out-" + std::to_string(budget));
-    fs::create_directory(out);
-    report::WorksPassInput input;
-    input.cr_path = dir.File("cr.dbf");
-    input.out_dir = out;
+    report::WorksPassInput input = pass.Input(out, 1995, 2005, budget);
     input.mode = match::Mode::kExact;
-    input.decisions = &decisions;
-    input.citing = &citing;
-    input.planned_rows = &counted.per_year;
-    input.first = 1995;
-    input.last = 2005;
-    input.budget_bytes = budget;
     report::WorksPassResult result;
     ASSERT_TRUE(report::WriteWorks(input, &result, &error)) << error;
     EXPECT_EQ(result.top_works.size(), 11u);

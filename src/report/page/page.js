@@ -381,7 +381,13 @@
       var numeric = data.works.length > 0 && typeof data.works[0][c] === 'number';
       var th = el('th', {'class': (numeric ? 'num' : '') + (extra(c) ? ' extra' : ''), scope: 'col',
                          'aria-sort': state.sort === c ? (state.desc ? 'descending' : 'ascending') : 'none'});
-      var b = el('button', {type: 'button', 'data-col': c}, name + (state.sort === c ? (state.desc ? ' \u25bc' : ' \u25b2') : ''));
+      var b = el('button', {type: 'button', 'data-col': c});
+      // A long name may break after each underscore, so that the table fits the page.
+      name.split('_').forEach(function (part, i, parts) {
+        b.appendChild(document.createTextNode(part + (i + 1 < parts.length ? '_' : '')));
+        if (i + 1 < parts.length) b.appendChild(el('wbr'));
+      });
+      b.appendChild(document.createTextNode(state.sort === c ? (state.desc ? ' \u25bc' : ' \u25b2') : ''));
       b.addEventListener('click', function () {
         if (state.sort === c) state.desc = !state.desc;
         else { state.sort = c; state.desc = numeric; }

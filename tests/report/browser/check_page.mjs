@@ -244,6 +244,21 @@ try {
   const elsewhere = requests.filter((r) => r !== url && !r.startsWith('blob:'));
   check(elsewhere.length === 0, `no request but the page itself (${elsewhere.join(' ') || 'none'})`);
 
+  // The page never scrolls sideways; at 1280 px the works table fits it, and
+  // narrower a wide table scrolls in its own box.
+  await page.fill('#search', '');
+  await page.click('#reset');
+  for (const width of [1280, 1000, 420]) {
+    await page.setViewportSize({ width, height: 900 });
+    const [scroll, client, table, box] = await page.evaluate(() => [
+      document.documentElement.scrollWidth, document.documentElement.clientWidth,
+      document.getElementById('works').getBoundingClientRect().width,
+      document.querySelector('.table-wrap').clientWidth]);
+    check(scroll <= client, `no sideways scrolling at ${width} px (${scroll} of ${client})`);
+    if (width === 1280) check(table <= box + 0.5, `the works table fits the page at 1280 px (${table.toFixed(0)} of ${box})`);
+  }
+  await page.setViewportSize({ width: 1280, height: 900 });
+
   const citingRows = new Set(inReport(reportDir, 'multi_rpys.csv').map((r) => r.py));
   const heatRows = await page.locator('#heatmap g.hrow').count();
   check(heatRows === citingRows.size, `one heat-map row per citing year (${heatRows})`);
