@@ -33,7 +33,7 @@ std::string OneLine(std::string_view text) {
   std::string line(Trim(text));
   for (char& c : line) {
     // Without a branch, so that the loop runs on whole vectors of bytes.
-    c = (c == '\r') | (c == '\n') | (c == '\t') ? ' ' : c;
+    c = ((c == '\r') | (c == '\n') | (c == '\t')) ? ' ' : c;
   }
   return line;
 }

@@ -44,11 +44,12 @@ void CsvRecords::Clear() {
   lines_.clear();
 }
 
-CsvReader::CsvReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {}
+CsvReader::CsvReader(InputFile& file)
+    : file_(file), block_size_(file.BlockSize(kBlockSize)), buffer_(new char[block_size_]) {}
 
 bool CsvReader::Fill() {
   if (eof_) return false;
-  size_t got = file_.Read(buffer_.get(), kBlockSize);
+  size_t got = file_.Read(buffer_.get(), block_size_);
   at_ = buffer_.get();
   end_ = at_ + got;
   if (got == 0) {

@@ -76,6 +76,7 @@ class CsvReader {
   void CountLines(const char* begin, const char* end);
 
   InputFile& file_;
+  size_t block_size_;
   std::unique_ptr<char[]> buffer_;
   const char* at_ = nullptr;
   const char* end_ = nullptr;

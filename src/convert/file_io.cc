@@ -90,7 +90,8 @@ std::string KeepAside(const std::string& path) {
 
 }  // namespace
 
-LineReader::LineReader(InputFile& file) : file_(file), buffer_(new char[kBlockSize]) {}
+LineReader::LineReader(InputFile& file)
+    : file_(file), block_size_(file.BlockSize(kBlockSize)), buffer_(new char[block_size_]) {}
 
 bool LineReader::Fill() {
   if (eof_) return false;
@@ -99,7 +100,7 @@ bool LineReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  size_t got = file_.Read(buffer_.get() + end_, kBlockSize - end_);
+  size_t got = file_.Read(buffer_.get() + end_, block_size_ - end_);
   if (got == 0) eof_ = true;
   end_ += got;
   return got > 0;

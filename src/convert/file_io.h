@@ -31,6 +31,7 @@ class LineReader {
  private:
   bool Fill();
   InputFile& file_;
+  size_t block_size_;
   std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;

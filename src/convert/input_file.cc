@@ -134,6 +134,13 @@ InputFile::InputFile(const std::string& path) : path_(path), fd_(OpenForReading(
 
 InputFile::~InputFile() = default;
 
+size_t InputFile::BlockSize(size_t largest) const {
+  if (!regular_ || inflater_ != nullptr) return largest;
+  constexpr size_t kSmallest = 4096;
+  // One byte more than the file, so that the read after it finds the end.
+  return std::clamp<size_t>(identity_.length + 1, std::min(kSmallest, largest), largest);
+}
+
 size_t InputFile::Read(char* data, size_t size) {
   if (head_given_ < head_.size()) {
     size_t n = std::min(size, head_.size() - head_given_);

@@ -40,6 +40,10 @@ class InputFile {
   const FileIdentity& identity() const { return identity_; }
   // False for a pipe, a FIFO, a device: what can be read only once.
   bool is_regular() const { return regular_; }
+  // The size of a buffer that reads the input in blocks of at most `largest`
+  // bytes: smaller for a file on disk (not compressed) that is shorter, which
+  // it still reads in one block, so that a small input costs a small buffer.
+  size_t BlockSize(size_t largest) const;
 
  private:
   class Inflater;

@@ -14,8 +14,8 @@ bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 JsonRecords::JsonRecords(InputFile& source)
     : source_(source),
-      buffer_(new char[kFirstCapacity + kJsonPadding]),
-      capacity_(kFirstCapacity) {}
+      buffer_(new char[source.BlockSize(kFirstCapacity) + kJsonPadding]),
+      capacity_(source.BlockSize(kFirstCapacity)) {}
 
 JsonRecords::~JsonRecords() = default;
 

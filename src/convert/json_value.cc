@@ -27,7 +27,11 @@ int64_t JsonInteger(json::value value, int64_t fallback) {
       int64_t number = 0;
       if (value.get_int64().get(number) == simdjson::SUCCESS) return number;
       double real = 0;
-      if (value.get_double().get(real) == simdjson::SUCCESS) return static_cast<int64_t>(real);
+      // Only a number that a 64-bit integer holds converts (the conversion of
+      // 1e55 or of NaN is undefined); any other is no integer.
+      if (value.get_double().get(real) == simdjson::SUCCESS && real >= -0x1p63 && real < 0x1p63) {
+        return static_cast<int64_t>(real);
+      }
       return fallback;
     }
     case json::json_type::string: {

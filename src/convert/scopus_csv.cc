@@ -1,14 +1,12 @@
 // Scopus CSV exports: the columns are found by their header names, since they
 // vary from 21 to 54 with the era and the export options.
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/cores.h"
 #include "base/text_util.h"
 #include "convert/csv_authors.h"
 #include "convert/csv_reader.h"
@@ -191,14 +189,6 @@ struct ShapedBatch {
 
 constexpr size_t kBatchRecords = 64;
 constexpr size_t kBatchBytes = 4 << 20;
-
-// The cores this process may run on (a container or taskset may allow fewer
-// than the machine has).
-unsigned UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
 
 // A worker per core, up to eight: the thread that reads and keeps the order
 // and the one that writes need little of a core, and beyond eight workers

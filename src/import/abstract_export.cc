@@ -86,10 +86,14 @@ void WriteAbstractFile(CallSite where) {
   // Closed when they go out of scope, also when Quit unwinds.
   const FileDescriptor in(static_cast<int>(FOPEN(kLinesFile)));
   const FileDescriptor out(static_cast<int>(CreateAbstractFile()));
-  Text buffer = SPACE(kBlockSize);
+  // No larger than the file and one byte: a small file is copied in one
+  // block without a megabyte of blanks made for it.
+  const int64_t block_size =
+      std::min<int64_t>(kBlockSize, static_cast<int64_t>(FileLength(in.get())) + 1);
+  Text buffer = SPACE(block_size);
   bool first = true;
   for (;;) {
-    const int64_t read = FREAD(in.get(), buffer, kBlockSize);
+    const int64_t read = FREAD(in.get(), buffer, block_size);
     // Only the bytes read are written: the blanks that fill a short block
     // are not data, and every byte that is data is kept.
     std::string_view block(buffer.data(), static_cast<size_t>(read));
@@ -98,7 +102,7 @@ void WriteAbstractFile(CallSite where) {
       first = false;
     }
     WriteAll(out.get(), block);
-    if (read < kBlockSize) break;
+    if (read < block_size) break;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/cores.h"
 #include "report/csv_files.h"
 
 namespace refyears::report {
@@ -27,8 +28,7 @@ YearPipeline::YearPipeline(const WorkGrouper& grouper, uint64_t all_ncr, CitingS
       rows_in_flight_(rows_in_flight),
       out_(out),
       page_(page) {
-  const size_t threads =
-      std::min<size_t>(kThreads, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t threads = std::min<size_t>(kThreads, UsableCores());
   for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
 

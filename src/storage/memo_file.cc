@@ -1,5 +1,6 @@
 #include "storage/memo_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -70,7 +71,10 @@ std::string MemoFile::Read(uint32_t block) {
   std::string text;
   for (;;) {
     if (offset < cache_offset_ || offset >= cache_offset_ + cache_.size()) {
-      cache_.resize(kReadAheadBytes);
+      // No more than the file holds: the buffer is filled before the read,
+      // and a small memo file then costs no megabyte of zeros.
+      const uint64_t length = file_->Size();
+      cache_.resize(offset < length ? std::min<uint64_t>(kReadAheadBytes, length - offset) : 0);
       cache_.resize(file_->ReadAt(offset, cache_.data(), cache_.size()));
       cache_offset_ = offset;
       if (cache_.empty()) return text;

@@ -115,6 +115,7 @@ void Table::Layout() {
   blank_row_.assign(static_cast<size_t>(record_length_), ' ');
   window_capacity_ = static_cast<uint32_t>(std::max<size_t>(1, kWindowBytes / record_length_));
   window_.reset();  // allocated by the first read or append: many tables only pass through
+  window_allocated_ = 0;
   window_count_ = 0;
   window_first_ = 1;
 }
@@ -347,11 +348,11 @@ void Table::AppendWith(std::string_view data) {
   const bool extends_window = window_count_ < window_capacity_ &&
                               window_first_ + window_count_ == recno &&
                               (window_count_ > 0 || (recno - 1) % window_capacity_ == 0);
-  AllocateWindow();
   if (!extends_window) {
     Flush();
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
     window_count_ = 0;
+    AllocateWindow(recno - window_first_ + 1);
     if (window_first_ < recno) {
       window_count_ = recno - window_first_;
       const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
@@ -362,6 +363,8 @@ void Table::AppendWith(std::string_view data) {
       // Records missing from a damaged file read as blank rows.
       if (got < bytes) std::memset(window_.get() + got, ' ', bytes - got);
     }
+  } else {
+    AllocateWindow(window_count_ + 1);
   }
   char* row = window_.get() + static_cast<size_t>(window_count_) * record_length_;
   const size_t copied = std::min<size_t>(data.size(), static_cast<size_t>(record_length_ - 1));
@@ -393,7 +396,8 @@ void Table::Pack() {
   Flush();
   // Kept records move down in record order; reads stay ahead of the writes.
   std::string out;
-  out.reserve(kWindowBytes + record_length_);
+  out.reserve(std::min<size_t>(kWindowBytes, static_cast<size_t>(count_) * record_length_) +
+              record_length_);
   uint64_t out_offset = header_length_;
   uint32_t kept = 0;
   for (uint32_t r = 1; r <= count_; ++r) {

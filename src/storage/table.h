@@ -109,8 +109,8 @@ class Table {
   const char* CurrentRow() const;          // the current record, or blanks at the end
   char* WritableRow();                     // the current record for writing; nullptr at the end
   void Flush() const;                      // writes back the changed records of the window
-  void AllocateWindow() const;             // the window's memory, on its first use
-  void LeaveRow();                         // enters a row appended under the index
+  void AllocateWindow(uint32_t records) const;  // room for that many records, held ones kept
+  void LeaveRow();                              // enters a row appended under the index
   std::string KeyOf(uint32_t recno);
   void WriteHeader();
   void WriteEnd();  // header, 0x1A after the last record, file cut there
@@ -140,8 +140,9 @@ class Table {
   mutable std::unique_ptr<char[]> window_;  // uninitialised: a page is touched when used
   mutable uint32_t window_first_ = 1;       // record number of the window's first record
   mutable uint32_t window_count_ = 0;       // records held
-  uint32_t window_capacity_ = 1;
-  mutable uint32_t dirty_first_ = 0;  // changed records, as window positions [first, last)
+  uint32_t window_capacity_ = 1;            // records of a full window
+  mutable uint32_t window_allocated_ = 0;   // records the memory has room for
+  mutable uint32_t dirty_first_ = 0;        // changed records, as window positions [first, last)
   mutable uint32_t dirty_last_ = 0;
 };
 

@@ -18,18 +18,29 @@ void Table::Flush() const {
   dirty_first_ = dirty_last_ = 0;
 }
 
-void Table::AllocateWindow() const {
-  if (!window_) {
-    window_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(window_capacity_) *
-                                                     record_length_);
+// The window's memory grows with the records it must hold, doubling up to its
+// full size: a table of a few records (most tables of a small export) costs a
+// small allocation, not a megabyte that is mapped and released again.
+void Table::AllocateWindow(uint32_t records) const {
+  if (records <= window_allocated_) return;
+  constexpr uint32_t kFirstRecords = 64;
+  const uint32_t grown = std::max({records, kFirstRecords, window_allocated_ * 2});
+  const uint32_t allocated = std::min(window_capacity_, grown);
+  auto bigger =
+      std::make_unique_for_overwrite<char[]>(static_cast<size_t>(allocated) * record_length_);
+  if (window_count_ > 0) {
+    std::memcpy(bigger.get(), window_.get(), static_cast<size_t>(window_count_) * record_length_);
   }
+  window_ = std::move(bigger);
+  window_allocated_ = allocated;
 }
 
 char* Table::Row(uint32_t recno) const {
   if (recno < window_first_ || recno >= window_first_ + window_count_) {
     Flush();
-    AllocateWindow();
+    window_count_ = 0;  // nothing of the old window is kept
     window_first_ = (recno - 1) / window_capacity_ * window_capacity_ + 1;
+    AllocateWindow(std::min(window_capacity_, count_ - window_first_ + 1));
     window_count_ = std::min(window_capacity_, count_ - window_first_ + 1);
     const size_t bytes = static_cast<size_t>(window_count_) * record_length_;
     const size_t got = file_->ReadAt(static_cast<uint64_t>(header_length_) +

@@ -8,6 +8,7 @@
 
 #include "convert/bibtex_entry.h"
 #include "convert/cited_works.h"
+#include "convert/json_value.h"
 
 namespace refyears::convert {
 namespace {
@@ -42,6 +43,29 @@ TEST(WorkNumberIndex, FindsEveryWorkThroughItsGrowth) {
   }
   EXPECT_EQ(index.Find(2741809807u), -1);
   EXPECT_EQ(index.Find(0), -1);
+}
+
+// A year or a count in JSON: a number that an integer holds, or a string of
+// digits; a number beyond the integers (1e55 in a damaged export) is none.
+TEST(JsonInteger, TakesOnlyNumbersThatAnIntegerHolds) {
+  const struct {
+    const char* json;
+    int64_t expected;
+  } cases[] = {
+      {"2019", 2019},      {"2019.7", 2019},
+      {"\"1987\"", 1987},  {"-12", -12},
+      {"2.12222e+55", -1}, {"-1e300", -1},
+      {"9.3e18", -1},      {"\"x\"", -1},
+      {"null", -1},        {"-9.2e18", -9200000000000000000},
+  };
+  for (const auto& c : cases) {
+    simdjson::ondemand::parser parser;
+    simdjson::padded_string text("[" + std::string(c.json) + "]");
+    simdjson::ondemand::document document = parser.iterate(text);
+    for (json::value value : document.get_array()) {
+      EXPECT_EQ(JsonInteger(value, -1), c.expected) << c.json;
+    }
+  }
 }
 
 TEST(DoiKey, DropsTheResolverAndFoldsCase) {

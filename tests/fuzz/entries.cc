@@ -3,11 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -150,14 +152,19 @@ std::string CheckFinished(reference::Parts parts) {
 }
 
 // The input as the References cell of a Scopus CSV record, split in the
-// layout it shows and in each of the others, and as one Web of Science
-// reference.
+// layout it shows (when it shows one of the four, that split comes among
+// them) and in each of the four, and as one Web of Science reference.
 std::string Layouts(const uint8_t* data, size_t size) {
   const std::string_view cell(reinterpret_cast<const char*>(data), size);
   const reference::Layout detected = reference::DetectLayout(cell, reference::Layout::kNone);
-  for (reference::Layout layout :
-       {detected, reference::Layout::kClassic, reference::Layout::kYearLast,
-        reference::Layout::kSplitAuthors, reference::Layout::kFirstAuthorFull}) {
+  const reference::Layout four[] = {reference::Layout::kClassic, reference::Layout::kYearLast,
+                                    reference::Layout::kSplitAuthors,
+                                    reference::Layout::kFirstAuthorFull};
+  std::vector<reference::Layout> layouts(std::begin(four), std::end(four));
+  if (std::find(layouts.begin(), layouts.end(), detected) == layouts.end()) {
+    layouts.insert(layouts.begin(), detected);
+  }
+  for (reference::Layout layout : layouts) {
     for (reference::Parts& parts : reference::SplitReferences(cell, layout)) {
       std::string fault = CheckFinished(std::move(parts));
       if (!fault.empty())

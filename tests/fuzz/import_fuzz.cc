@@ -21,6 +21,7 @@
 
 #include "base/error.h"
 #include "console/output.h"
+#include "one_core.h"
 #include "run/main_sequence.h"
 #include "storage/workareas.h"
 #include "support/reader_check.h"
@@ -114,6 +115,10 @@ class InScratchFolder {
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // At the first input, not in LLVMFuzzerInitialize: with -jobs the parent
+  // process only starts the jobs, and each job keeps the core it started on.
+  static const bool one_core = (refyears::fuzz::KeepToOneCore(), true);
+  (void)one_core;
   InScratchFolder in_scratch;
   ClearFolder();
   {

@@ -3,23 +3,30 @@
 # own corpus, seeds, dictionary and one folder of logs per run that nothing
 # removes: libFuzzer's -jobs writes fuzz-N.log into the folder it runs in.
 #
-#   tests/fuzz/run.sh [-t SECONDS] [-j JOBS] [-d WORKDIR] [TARGET...]
+#   tests/fuzz/run.sh [-t SECONDS] [-j JOBS] [-d WORKDIR] [-u] [-n] [TARGET...]
 #
 # TARGET is one of: scopus-csv scopus-ris wos-plain wos-tab openalex crossref
 # bibtex layouts reference tables run (default: all). Each runs -j jobs for -t
-# seconds (default 2 jobs, 60 s). WORKDIR (default /tmp/refyears-fuzz) keeps,
-# per target, corpus/ (grown from run to run), seeds/, crashes/ and
-# logs/<time>/fuzz-N.log. A summary line per target (executions, exec/s of
-# the wall clock and of the CPU time per job, edges, corpus) ends the output.
+# seconds (default 2 jobs, 60 s). With -u the jobs run the build without the
+# address sanitizer (build/fuzz-ub, undefined-behaviour checks only, faster
+# on small inputs) and one job of the address-sanitized build runs beside
+# them on the same corpus. WORKDIR (default /tmp/refyears-fuzz) keeps, per
+# target, corpus/ (grown from run to run), seeds/, crashes/ and
+# logs/<time>/fuzz-N.log (logs/<time>-asan/ for the job beside). -n runs
+# the builds as they are (for runs side by side: one cmake at a time). A summary
+# line per target and build (executions, exec/s of the wall clock and of the
+# CPU time per job, edges, corpus) ends the output.
 set -euo pipefail
 
-seconds=60 jobs=2 work=/tmp/refyears-fuzz
-while getopts "t:j:d:" option; do
+seconds=60 jobs=2 work=/tmp/refyears-fuzz fast=0 build_first=1
+while getopts "t:j:d:un" option; do
   case $option in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     d) work=$OPTARG ;;
-    *) sed -n 2,14p "$0" >&2; exit 2 ;;
+    u) fast=1 ;;
+    n) build_first=0 ;;
+    *) sed -n 2,19p "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -36,17 +43,24 @@ for target in $targets; do
     *) binaries+=" ${target//-/_}_fuzz" ;;
   esac
 done
-CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON >/dev/null
-cmake --build "$build" -j4 --target refyears $binaries >/dev/null
+if [ $build_first = 1 ]; then
+  CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON >/dev/null
+  cmake --build "$build" -j4 --target refyears $binaries >/dev/null
+  if [ $fast = 1 ]; then
+    CXX=clang++ cmake -S "$repo" -B "$build-ub" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREFYEARS_FUZZ=ON \
+      -DREFYEARS_FUZZ_ASAN=OFF >/dev/null
+    cmake --build "$build-ub" -j4 --target $binaries >/dev/null
+  fi
+fi
 
 # Seeds: the start of each real export, a header and a few records (small
 # inputs keep a target at thousands of executions a second), and for the
 # text entries single references and cells.
-cut_seeds() {  # folder, files...
+cut_seeds() {  # folder, files... (cut at $seed_bytes)
   local folder=$1 file
   shift
   for file in "$@"; do
-    [ -f "$file" ] && head -c 16384 "$file" >"$folder/$(basename "$file")"
+    [ -f "$file" ] && head -c "$seed_bytes" "$file" >"$folder/$(basename "$file")"
   done
   return 0
 }
@@ -94,35 +108,56 @@ dictionary() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=2}
 stamp=$(date -u +%Y%m%dT%H%M%S)
 pids=()
+# Runs `binary` with `count` jobs in logs/$stamp$suffix. The CPU time of the
+# jobs (waited for, so counted with it) gives the executions per second of
+# one core, whatever else the machine runs.
+start() {  # binary count suffix
+  local logs=$dir/logs/$stamp$3
+  mkdir -p "$logs"
+  (cd "$logs" && /usr/bin/time -f "%U %S" -o cpu-seconds \
+    "$1" "${options[@]}" -jobs="$2" -workers="$2" "$dir/corpus" "$dir/seeds" >fuzzer.out 2>&1) &
+  pids+=($!)
+}
 for target in $targets; do
   dir=$work/$target
-  mkdir -p "$dir/corpus" "$dir/seeds" "$dir/crashes" "$dir/logs/$stamp"
-  [ -n "$(ls -A "$dir/seeds")" ] || make_seeds "$target" "$dir/seeds"
-  binary=$build/tests/fuzz/${target//-/_}_fuzz
-  [ "$target" = run ] && binary=$build/tests/fuzz/import_fuzz
-  max_len=16384
+  mkdir -p "$dir/corpus" "$dir/seeds" "$dir/crashes"
+  # The length of an input: an export's header and a few whole records
+  # (OpenAlex and Crossref records are larger; for the whole run one or two,
+  # since its cost is its tables), a References cell of about ten
+  # references, one reference, a small run's tables.
+  max_len=8192
   case $target in
-    layouts | reference) max_len=4096 ;;
+    openalex | crossref) max_len=16384 ;;
+    run) max_len=4096 ;;
+    layouts) max_len=2048 ;;
+    reference) max_len=4096 ;;
     tables) max_len=65536 ;;
   esac
+  seed_bytes=$max_len
+  [ -n "$(ls -A "$dir/seeds")" ] || make_seeds "$target" "$dir/seeds"
+  name=${target//-/_}_fuzz
+  [ "$target" = run ] && name=import_fuzz
   options=(-max_len=$max_len -timeout=30 -rss_limit_mb=2048 -max_total_time="$seconds"
-    -jobs="$jobs" -workers="$jobs" -print_final_stats=1 -artifact_prefix="$dir/crashes/")
+    -print_final_stats=1 -artifact_prefix="$dir/crashes/")
   dict=$(dictionary "$target")
   [ -n "$dict" ] && [ -f "$dict" ] && options+=(-dict="$dict")
-  # Each run's logs in a folder of their own, the working folder of the jobs.
-  # The CPU time of the jobs (waited for, so counted with it) gives the
-  # executions per second of one core, whatever else the machine runs.
-  (cd "$dir/logs/$stamp" && /usr/bin/time -f "%U %S" -o cpu-seconds \
-    "$binary" "${options[@]}" "$dir/corpus" "$dir/seeds" >fuzzer.out 2>&1) &
-  pids+=($!)
+  if [ $fast = 1 ]; then
+    start "$build-ub/tests/fuzz/$name" "$jobs" ""
+    start "$build/tests/fuzz/$name" 1 -asan
+  else
+    start "$build/tests/fuzz/$name" "$jobs" ""
+  fi
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 
-printf '%-11s %12s %8s %9s %7s %7s %s\n' target executions exec/s cpu-exec/s edges corpus findings
+printf '%-16s %12s %8s %9s %7s %7s %s\n' target executions exec/s cpu-exec/s edges corpus findings
 for target in $targets; do
-  logs=$work/$target/logs/$stamp
-  python3 "$repo"/tests/fuzz/seeds.py summary "$logs" "$work/$target/corpus" \
-    "$work/$target/crashes" "$target"
+  for suffix in "" -asan; do
+    logs=$work/$target/logs/$stamp$suffix
+    [ -d "$logs" ] || continue
+    python3 "$repo"/tests/fuzz/seeds.py summary "$logs" "$work/$target/corpus" \
+      "$work/$target/crashes" "$target$suffix"
+  done
 done
 exit $status

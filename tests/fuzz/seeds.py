@@ -95,7 +95,7 @@ def summary(logs, corpus, crashes, target):
     size = len(os.listdir(corpus)) if os.path.isdir(corpus) else 0
     found = len(os.listdir(crashes)) if os.path.isdir(crashes) else 0
     per_core = executions / cpu if cpu > 0 else 0
-    print("%-11s %12d %8d %9d %7d %7d %d" %
+    print("%-16s %12d %8d %9d %7d %7d %d" %
           (target, executions, rate // jobs, per_core, edges, size, found))
 
 

@@ -275,6 +275,35 @@ TEST_F(TableTest, ManyRowsSurviveWindowMovesBothWays) {
   EXPECT_EQ(seen, rows);
 }
 
+// A window holds only the records read so far; appends after a read of a
+// small table grow it, keeping the rows read and a change made to one of them.
+TEST_F(TableTest, RowsAppendedAfterAReadKeepTheRowsBeforeThem) {
+  DBSELECTAREA(1);
+  DefineTable("cr", CrLayout(), StructureStart::kRecreate);
+  for (int i = 1; i <= 3; ++i) {
+    DBAPPEND();
+    FieldPut("nr", "n" + std::to_string(i));
+  }
+  DBCLOSEALL();
+  DBUSEAREA("cr");
+  DBGOTO(2);
+  FieldPut("crnr", "x");
+  for (int i = 4; i <= 300; ++i) {
+    DBAPPEND();
+    FieldPut("nr", "n" + std::to_string(i));
+  }
+  DBCLOSEALL();
+  DBUSEAREA("cr");
+  int64_t seen = 0;
+  DBEVAL([&] {
+    ++seen;
+    const std::string number = std::to_string(RECNO());
+    ASSERT_EQ(FieldText("nr"), "n" + number + std::string(8 - number.size(), ' '));
+    ASSERT_EQ(FieldText("crnr"), RECNO() == 2 ? "x   " : "    ");
+  });
+  EXPECT_EQ(seen, 300);
+}
+
 // --- Failures ------------------------------------------------------------------------
 
 TEST_F(TableTest, AFileHeldByAnotherProgramCannotBeCreated) {
