@@ -248,6 +248,12 @@ try {
   // narrower a wide table scrolls in its own box.
   await page.fill('#search', '');
   await page.click('#reset');
+  // A DOI or URL in a peak's works is one long word: it must break, not
+  // widen the page.
+  await page.evaluate(() => {
+    const item = document.querySelector('table.peaks li');
+    if (item) item.append(' 10.1103/PhysRevLett.64.2304.unbroken.' + 'x'.repeat(30));
+  });
   for (const width of [1280, 1000, 420]) {
     await page.setViewportSize({ width, height: 900 });
     const [scroll, client, table, box] = await page.evaluate(() => [
