@@ -41,11 +41,14 @@ Span SpanOf(std::string_view text, std::string_view piece) {
 void SplitCommas(std::string_view s, std::vector<std::string_view>* pieces) {
   pieces->clear();
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i == s.size() || s[i] == ',') {
-      pieces->push_back(TrimSpaces(s.substr(start, i - start)));
-      start = i + 1;
+  for (;;) {
+    const std::size_t comma = s.find(',', start);
+    if (comma == std::string_view::npos) {
+      pieces->push_back(TrimSpaces(s.substr(start)));
+      return;
     }
+    pieces->push_back(TrimSpaces(s.substr(start, comma - start)));
+    start = comma + 1;
   }
 }
 
