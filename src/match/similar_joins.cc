@@ -24,10 +24,6 @@ enum class Authors {
   kSame,
 };
 
-bool EndsWith(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 // "desollaprice" and "price", "ramonycajal" and "ramon", "bornmann" and
 // "bommann": one surname written with or without its particles or other
 // names, or with a typo after its first letter.
@@ -37,7 +33,7 @@ Authors CompareSurnames(std::string_view a, std::string_view b) {
   std::string_view shorter = a.size() <= b.size() ? a : b;
   std::string_view longer = a.size() <= b.size() ? b : a;
   if (shorter.size() < kMinSurname) return Authors::kDiffer;
-  if (longer.substr(0, shorter.size()) == shorter || EndsWith(longer, shorter)) {
+  if (longer.starts_with(shorter) || longer.ends_with(shorter)) {
     return Authors::kAffix;
   }
   if (a[0] != b[0]) return Authors::kDiffer;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/text_util.h"
 #include "reference/letters.h"
 
 namespace refyears::reference {
@@ -18,16 +19,6 @@ constexpr int kLastYear = 2100;
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
 
 // The place of `piece`, a view into `text`.
 Span SpanOf(std::string_view text, std::string_view piece) {
@@ -44,10 +35,10 @@ void SplitCommas(std::string_view s, std::vector<std::string_view>* pieces) {
   for (;;) {
     const std::size_t comma = s.find(',', start);
     if (comma == std::string_view::npos) {
-      pieces->push_back(TrimSpaces(s.substr(start)));
+      pieces->push_back(Trim(s.substr(start)));
       return;
     }
-    pieces->push_back(TrimSpaces(s.substr(start, comma - start)));
+    pieces->push_back(Trim(s.substr(start, comma - start)));
     start = comma + 1;
   }
 }
@@ -83,7 +74,7 @@ int FindParenYear(std::string_view t, std::size_t* open, std::size_t* close) {
 // Initials as Scopus and others write them: "S.", "R.J.M.V.D.", "Z.-Q.",
 // "Th.", "A. F.", and without points "JR" or "J".
 bool IsWrittenInitials(std::string_view p) {
-  p = TrimSpaces(p);
+  p = Trim(p);
   if (p.empty() || p.size() > 24) return false;
   std::size_t i = 0, length = 0;
   int groups = 0;
@@ -110,7 +101,7 @@ bool IsWrittenInitials(std::string_view p) {
 
 // Given names written out: "Ralf", "Jean-Paul", "Mary Ann".
 bool IsGivenNames(std::string_view p) {
-  p = TrimSpaces(p);
+  p = Trim(p);
   if (p.empty() || p.size() > 32) return false;
   std::size_t i = 0, length = 0;
   int words = 0;
@@ -171,7 +162,7 @@ namespace {
 // Splits at the first trailing initials word; false when there is none.
 bool SplitNameAndInitials(std::string_view p, std::string_view* surname,
                           std::string_view* initials) {
-  p = TrimSpaces(p);
+  p = Trim(p);
   std::size_t end = p.size();
   std::size_t split = std::string_view::npos;
   while (end > 0) {
@@ -184,8 +175,8 @@ bool SplitNameAndInitials(std::string_view p, std::string_view* surname,
     while (end > 0 && p[end - 1] == ' ') --end;
   }
   if (split == std::string_view::npos || end == 0) return false;
-  *surname = TrimSpaces(p.substr(0, end));
-  *initials = TrimSpaces(p.substr(split + 1));
+  *surname = Trim(p.substr(0, end));
+  *initials = Trim(p.substr(split + 1));
   return true;
 }
 
@@ -203,8 +194,8 @@ std::string_view Token(std::string_view s, bool keep_hyphens) {
 // "PE128", "ARTN 12". The page's token, which may be empty, in `*page`.
 bool PageOf(std::string_view q, std::string_view* page) {
   for (std::string_view marker : {"pp.", "p.", "pp ", "art. no.", "Art. No.", "ARTN "}) {
-    if (StartsWith(q, marker)) {
-      *page = Token(TrimSpaces(q.substr(marker.size())), false);
+    if (q.starts_with(marker)) {
+      *page = Token(Trim(q.substr(marker.size())), false);
       return true;
     }
   }
@@ -223,8 +214,8 @@ bool PageOf(std::string_view q, std::string_view* page) {
 bool VolumeOf(std::string_view q, std::string_view* volume) {
   if (q.size() > 24) return false;
   for (std::string_view marker : {"Vol.", "vol.", "Vol ", "V"}) {
-    if (StartsWith(q, marker) && q.size() > marker.size()) {
-      std::string_view rest = TrimSpaces(q.substr(marker.size()));
+    if (q.starts_with(marker) && q.size() > marker.size()) {
+      std::string_view rest = Trim(q.substr(marker.size()));
       if (!rest.empty() && IsDigit(rest[0])) {
         q = rest;
         break;
@@ -307,7 +298,7 @@ void ReadAfterYear(std::string_view text, std::string_view rest, PartSpans* at) 
       at->first_page = SpanOf(text, token);
       break;
     }
-    if (StartsWith(q, "DOI") || StartsWith(q, "doi")) break;
+    if (q.starts_with("DOI") || q.starts_with("doi")) break;
     if (!have_volume && VolumeOf(q, &token)) {
       at->volume = SpanOf(text, token);
       have_volume = true;
@@ -379,8 +370,8 @@ Name ReadName(std::string_view text, Span author) {
   const std::size_t comma = written.find(',');
   std::string_view surname, initials;
   if (comma != std::string_view::npos) {
-    surname = TrimSpaces(written.substr(0, comma));
-    initials = TrimSpaces(written.substr(comma + 1));
+    surname = Trim(written.substr(0, comma));
+    initials = Trim(written.substr(comma + 1));
   } else if (written.starts_with('*') || !SplitNameAndInitials(written, &surname, &initials)) {
     surname = written;
   }
@@ -436,7 +427,7 @@ namespace {
 void Read(std::string_view text, bool whole, PartSpans* at) {
   Clear(at);
   at->located = whole;
-  std::string_view t = TrimSpaces(text);
+  std::string_view t = Trim(text);
   if (whole) {
     at->doi = FindDoi(t);
     if (!at->doi.empty()) at->doi = SpanOf(text, Parts::View(t, at->doi));
@@ -446,11 +437,11 @@ void Read(std::string_view text, bool whole, PartSpans* at) {
   // Web of Science: the year is the piece after the author ("Marx W, 2014, ..."),
   // or the first piece when there is no author.
   std::size_t comma1 = t.find(',');
-  std::string_view first = TrimSpaces(t.substr(0, comma1));
+  std::string_view first = Trim(t.substr(0, comma1));
   std::string_view second;
   if (comma1 != std::string_view::npos) {
     std::size_t comma2 = t.find(',', comma1 + 1);
-    second = TrimSpaces(
+    second = Trim(
         t.substr(comma1 + 1, comma2 == std::string_view::npos ? t.size() : comma2 - comma1 - 1));
   }
   int bare_year = YearOf(second);
@@ -490,7 +481,7 @@ void Read(std::string_view text, bool whole, PartSpans* at) {
     while (!title.empty() && (IsSpace(title.back()) || title.back() == ',')) title.remove_suffix(1);
     at->title = SpanOf(text, title);
   }
-  if (at->year_value) ReadAfterYear(text, TrimSpaces(t.substr(close)), at);
+  if (at->year_value) ReadAfterYear(text, Trim(t.substr(close)), at);
 }
 
 }  // namespace
